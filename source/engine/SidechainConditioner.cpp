@@ -1,0 +1,179 @@
+#include "SidechainConditioner.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quorvane
+{
+namespace
+{
+    constexpr float pi = 3.1415927f;
+    constexpr float sqrt2 = 1.4142135f;
+
+    // At or above half the sample rate tan() wraps round and the section turns unstable, which
+    // the 20 kHz low-pass reaches at rates below 40 kHz. Design just below Nyquist instead.
+    float designFrequency (float hz, float fs) noexcept
+    {
+        return std::min (hz, 0.499f * fs);
+    }
+
+    void assign (std::array<juce::dsp::IIR::Filter<float>, SidechainConditioner::maxStages>& stages,
+                 const std::array<float, 6>& values) noexcept
+    {
+        // Assigning an array reuses the coefficients' storage, so this never allocates.
+        for (auto& stage : stages)
+            *stage.coefficients = values;
+    }
+} // namespace
+
+void SidechainConditioner::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    dcR = std::clamp ((float) (1.0 - 62.83185307179586 / sampleRate), 0.9f, 0.9999f);
+    peakDecay = std::exp (-1.0f / ((float) sampleRate * 0.05f));
+
+    recomputeCoefficients();
+
+    // After the first design so the sections size their state for second order here, not on the
+    // audio thread's first sample.
+    for (auto& stage : hpStages)
+        stage.reset();
+
+    for (auto& stage : lpStages)
+        stage.reset();
+}
+
+void SidechainConditioner::reset() noexcept
+{
+    for (auto& stage : hpStages)
+        stage.reset();
+
+    for (auto& stage : lpStages)
+        stage.reset();
+
+    dcX1 = 0.0f;
+    dcY1 = 0.0f;
+    prePeak = 0.0f;
+    postPeak = 0.0f;
+    makeup = 1.0f;
+}
+
+void SidechainConditioner::recomputeCoefficients() noexcept
+{
+    const auto fs = (float) sampleRate;
+
+    {
+        const auto k = std::tan (designFrequency (hpFreq, fs) * pi / fs);
+        const auto n = 1.0f / (1.0f + sqrt2 * k + k * k);
+        assign (hpStages, { n, -2.0f * n, n, 1.0f, 2.0f * n * (k * k - 1.0f), (1.0f - sqrt2 * k + k * k) * n });
+    }
+
+    {
+        const auto k = 1.0f / std::tan (designFrequency (lpFreq, fs) * pi / fs);
+        const auto n = 1.0f / (1.0f + sqrt2 * k + k * k);
+        assign (lpStages, { n, 2.0f * n, n, 1.0f, 2.0f * n * (1.0f - k * k), (1.0f - sqrt2 * k + k * k) * n });
+    }
+}
+
+bool SidechainConditioner::setHighPassFrequency (float hz) noexcept
+{
+    if (! (std::abs (hz - hpFreq) > 0.1f))
+        return false;
+
+    hpFreq = hz;
+    recomputeCoefficients();
+    return true;
+}
+
+bool SidechainConditioner::setLowPassFrequency (float hz) noexcept
+{
+    if (! (std::abs (hz - lpFreq) > 0.1f))
+        return false;
+
+    lpFreq = hz;
+    recomputeCoefficients();
+    return true;
+}
+
+bool SidechainConditioner::setHighPassSlope (int slope) noexcept
+{
+    if (slope == hpSlope)
+        return false;
+
+    hpSlope = slope;
+    recomputeCoefficients();
+    return true;
+}
+
+bool SidechainConditioner::setLowPassSlope (int slope) noexcept
+{
+    if (slope == lpSlope)
+        return false;
+
+    lpSlope = slope;
+    recomputeCoefficients();
+    return true;
+}
+
+int SidechainConditioner::stagesForSlope (int slope) noexcept
+{
+    switch (slope)
+    {
+        case 1: return 2;
+        case 2: return 4;
+        default: return 1;
+    }
+}
+
+const juce::dsp::IIR::Coefficients<float>& SidechainConditioner::getHighPassCoefficients (int stage) const
+{
+    return *hpStages[(size_t) juce::jlimit (0, maxStages - 1, stage)].coefficients;
+}
+
+const juce::dsp::IIR::Coefficients<float>& SidechainConditioner::getLowPassCoefficients (int stage) const
+{
+    return *lpStages[(size_t) juce::jlimit (0, maxStages - 1, stage)].coefficients;
+}
+
+float SidechainConditioner::process (float x) noexcept
+{
+    if (! hpEnabled && ! lpEnabled)
+    {
+        makeup = 1.0f;
+        return x;
+    }
+
+    // One NaN or infinity would stay in the section and DC states for good and silence the
+    // trigger until the next reset; such a sample counts as silence instead.
+    if (! std::isfinite (x))
+        x = 0.0f;
+
+    const auto a = std::abs (x);
+    prePeak = a > prePeak ? a : prePeak * peakDecay;
+
+    auto f = x;
+
+    if (hpEnabled)
+        for (int i = 0, n = stagesForSlope (hpSlope); i < n; ++i)
+            f = hpStages[(size_t) i].processSample (f);
+
+    if (lpEnabled)
+        for (int i = 0, n = stagesForSlope (lpSlope); i < n; ++i)
+            f = lpStages[(size_t) i].processSample (f);
+
+    const auto y = dcR * dcY1 + (f - dcX1);
+    dcX1 = f;
+    dcY1 = y;
+
+    const auto ay = std::abs (y);
+    postPeak = ay > postPeak ? ay : postPeak * peakDecay;
+
+    if (postPeak > 1e-6f)
+    {
+        makeup = std::clamp (prePeak / postPeak, 1.0f, 10.0f);
+        return y * makeup;
+    }
+
+    return y;
+}
+} // namespace Quorvane

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+namespace Quorvane
+{
+// Prepares the sidechain for the trigger detector: optional Butterworth high-pass and low-pass
+// (12, 24 or 48 dB/oct as 1, 2 or 4 identical sections), a 10 Hz DC blocker, and a makeup gain
+// (1..10) that brings the filtered peak back up towards the unfiltered one, so filtering part of
+// the spectrum away does not by itself stop the trigger from firing.
+class SidechainConditioner
+{
+public:
+    static constexpr int maxStages = 4;
+
+    // Stores the rate, computes the DC pole and peak fall time, designs and clears the sections.
+    // Audio thread before processing (prepareToPlay).
+    void prepare (double sampleRate);
+
+    // Clears section states, DC memory, both peak followers and the makeup gain; the
+    // coefficients stay. Audio thread.
+    void reset() noexcept;
+
+    // Designs both filters from the stored frequencies and slopes. Audio thread.
+    void recomputeCoefficients() noexcept;
+
+    // Switches never touch coefficients or section states. Audio thread.
+    void setHighPassEnabled (bool shouldBeEnabled) noexcept { hpEnabled = shouldBeEnabled; }
+    void setLowPassEnabled (bool shouldBeEnabled) noexcept { lpEnabled = shouldBeEnabled; }
+
+    // A frequency is taken only when it moved by more than 0.1 Hz, a slope (0 = 12, 1 = 24,
+    // 2 = 48 dB/oct) only when it differs; either redesigns both filters. Returns true when the
+    // value was taken. Audio thread.
+    bool setHighPassFrequency (float hz) noexcept;
+    bool setLowPassFrequency (float hz) noexcept;
+    bool setHighPassSlope (int slope) noexcept;
+    bool setLowPassSlope (int slope) noexcept;
+
+    // One sidechain sample in, the detector signal out. Audio thread.
+    float process (float x) noexcept;
+
+    // Audio thread, or any thread that owns the object.
+    float getMakeupGain() const noexcept { return makeup; }
+    bool isHighPassEnabled() const noexcept { return hpEnabled; }
+    bool isLowPassEnabled() const noexcept { return lpEnabled; }
+    float getHighPassFrequency() const noexcept { return hpFreq; }
+    float getLowPassFrequency() const noexcept { return lpFreq; }
+    int getHighPassSlope() const noexcept { return hpSlope; }
+    int getLowPassSlope() const noexcept { return lpSlope; }
+    const juce::dsp::IIR::Coefficients<float>& getHighPassCoefficients (int stage) const;
+    const juce::dsp::IIR::Coefficients<float>& getLowPassCoefficients (int stage) const;
+
+    // Sections run for a slope index: 1, 2 or 4 (unknown slopes run 1). Any thread.
+    static int stagesForSlope (int slope) noexcept;
+
+private:
+    using Stage = juce::dsp::IIR::Filter<float>;
+
+    bool hpEnabled = false;
+    bool lpEnabled = false;
+    float hpFreq = 100.0f;
+    float lpFreq = 10000.0f;
+    int hpSlope = 0;
+    int lpSlope = 0;
+    std::array<Stage, maxStages> hpStages;
+    std::array<Stage, maxStages> lpStages;
+    float dcX1 = 0.0f;
+    float dcY1 = 0.0f;
+    float dcR = 0.9999f;
+    float prePeak = 0.0f;
+    float postPeak = 0.0f;
+    float peakDecay = 0.0f;
+    float makeup = 1.0f;
+    double sampleRate = 44100.0;
+};
+} // namespace Quorvane
