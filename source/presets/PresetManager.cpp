@@ -1,0 +1,506 @@
+#include "presets/PresetManager.h"
+
+#include "presets/UserDataFolder.h"
+#include "processor/ParameterIDs.h"
+#include "processor/QuorvaneAudioProcessor.h"
+
+#if QUORVANE_HAS_PRESET_DATA
+ #include "QuorvanePresetData.h"
+#endif
+
+#include <cmath>
+#include <cstring>
+
+namespace Quorvane
+{
+namespace
+{
+    const juce::String presetFileExtension { ".quorvane" };
+
+    const juce::Identifier paramType { "PARAM" };
+    const juce::Identifier idProperty { "id" };
+    const juce::Identifier valueProperty { "value" };
+    const juce::Identifier spectralShapersType { "SpectralShapers" };
+    const juce::Identifier gainEnvelopeType { "GainEnvelope" };
+    const juce::Identifier sidechainLabelsType { "SidechainLabels" };
+    const juce::Identifier displayFFTOrderProperty { "displayFFTOrder" };
+    const juce::Identifier lookaheadDiscreteProperty { "lookaheadDiscrete" };
+    const juce::Identifier presetFormatVersionProperty { "presetFormatVersion" };
+
+    constexpr int presetFormatVersion = 1;
+
+    // A preset needs four levels (Parameters, SpectralShapers, SpectralShape, Point). The framework's
+    // XML reader recurses once per level, so a file of a few thousand nested tags would overflow the stack.
+    constexpr int maxElementDepth = 32;
+
+    bool skipPast (juce::CharPointer_UTF8& text, const char* terminator) noexcept
+    {
+        const auto position = text.indexOf (juce::CharPointer_ASCII (terminator));
+
+        if (position < 0)
+            return false;
+
+        text += position + (int) std::strlen (terminator);
+        return true;
+    }
+
+    bool startsWith (juce::CharPointer_UTF8 text, const char* prefix) noexcept
+    {
+        return juce::CharacterFunctions::compareUpTo (text, juce::CharPointer_ASCII (prefix), (int) std::strlen (prefix)) == 0;
+    }
+
+    // Refuses documents the framework's XML reader cannot take safely: nesting deeper than a preset ever
+    // needs, and any DTD, whose entities the reader expands recursively without a limit. The scan follows
+    // the reader's own view of markup; where the text is malformed it lets the parser report the error.
+    bool isSafeToParse (const juce::String& text) noexcept
+    {
+        auto p = text.getCharPointer();
+        int depth = 0;
+
+        while (! p.isEmpty())
+        {
+            if (p.getAndAdvance() != '<')
+                continue;
+
+            if (startsWith (p, "!--"))
+            {
+                if (! skipPast (p, "-->"))
+                    return true;
+            }
+            else if (startsWith (p, "![CDATA["))
+            {
+                if (! skipPast (p, "]]>"))
+                    return true;
+            }
+            else if (*p == '!')
+            {
+                return false;
+            }
+            else if (*p == '?')
+            {
+                if (! skipPast (p, "?>"))
+                    return true;
+            }
+            else if (*p == '/')
+            {
+                depth = juce::jmax (0, depth - 1);
+
+                if (! skipPast (p, ">"))
+                    return true;
+            }
+            else
+            {
+                if (++depth > maxElementDepth)
+                    return false;
+
+                juce::juce_wchar quote = 0;
+                juce::juce_wchar previous = 0;
+
+                for (;;)
+                {
+                    if (p.isEmpty())
+                        return true;
+
+                    const auto c = p.getAndAdvance();
+
+                    if (quote != 0)
+                    {
+                        if (c == quote)
+                            quote = 0;
+                    }
+                    else if (c == '"' || c == '\'')
+                    {
+                        quote = c;
+                    }
+                    else if (c == '>')
+                    {
+                        if (previous == '/')
+                            --depth;
+
+                        break;
+                    }
+
+                    previous = c;
+                }
+            }
+        }
+
+        return true;
+    }
+
+    float defaultValueOf (const juce::RangedAudioParameter& parameter)
+    {
+        return parameter.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getDefaultValue()));
+    }
+
+    // A preset's "value" in the parameter's own units. The parameter classes would pass NaN straight
+    // through to the engines, so NaN takes the default; everything else is limited to the range here.
+    float presetValueFor (const juce::RangedAudioParameter& parameter, const juce::ValueTree& entry)
+    {
+        const auto value = static_cast<float> (static_cast<double> (entry.getProperty (valueProperty, 0.0)));
+
+        if (std::isnan (value))
+            return defaultValueOf (parameter);
+
+        return parameter.getNormalisableRange().getRange().clipValue (value);
+    }
+} // namespace
+
+PresetManager::PresetManager (QuorvaneAudioProcessor& owner)
+    : processor (owner)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+        {
+            processor.apvts.addParameterListener (withID->paramID, this);
+            registeredParameterIDs.add (withID->paramID);
+        }
+    }
+
+    buildFactoryPresetList();
+    refreshUserPresets();
+}
+
+PresetManager::~PresetManager()
+{
+    for (const auto& parameterID : registeredParameterIDs)
+        processor.apvts.removeParameterListener (parameterID, this);
+}
+
+juce::File PresetManager::getPresetDirectory()
+{
+    const auto base = UserDataFolder::getRoamingAppDataFolder();
+
+    // Without a known application-data folder there is nowhere safe to put presets; a path built on an
+    // empty base would land in the file-system root.
+    if (base == juce::File())
+        return {};
+
+    return base.getChildFile ("Quorvane").getChildFile ("Presets");
+}
+
+bool PresetManager::isInputEnabledParameter (const juce::String& parameterID)
+{
+    for (int input = 0; input < kNumTriggerInputs; ++input)
+        if (parameterID == inputParamID (input, ParamIDs::enabled))
+            return true;
+
+    return false;
+}
+
+void PresetManager::buildFactoryPresetList()
+{
+    factoryPresetNames.clear();
+
+#if QUORVANE_HAS_PRESET_DATA
+    for (int i = 0; i < QuorvanePresetData::namedResourceListSize; ++i)
+    {
+        const juce::String fileName (QuorvanePresetData::originalFilenames[i]);
+
+        if (fileName.endsWith (presetFileExtension))
+            factoryPresetNames.add (fileName.dropLastCharacters (presetFileExtension.length()));
+    }
+#endif
+
+    factoryPresetNames.sortNatural();
+}
+
+void PresetManager::refreshUserPresets()
+{
+    userPresetNames.clear();
+
+    const auto folder = getPresetDirectory();
+
+    if (folder.isDirectory())
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + presetFileExtension))
+            userPresetNames.add (file.getFileNameWithoutExtension());
+
+    userPresetNames.sortNatural();
+
+    if (onPresetListChanged)
+        onPresetListChanged();
+}
+
+juce::MemoryBlock PresetManager::getFactoryPresetData (const juce::String& name)
+{
+#if QUORVANE_HAS_PRESET_DATA
+    const auto fileName = name + presetFileExtension;
+
+    for (int i = 0; i < QuorvanePresetData::namedResourceListSize; ++i)
+    {
+        if (fileName == QuorvanePresetData::originalFilenames[i])
+        {
+            int size = 0;
+
+            if (const auto* data = QuorvanePresetData::getNamedResource (QuorvanePresetData::namedResourceList[i], size))
+                return { data, (size_t) size };
+        }
+    }
+#else
+    juce::ignoreUnused (name);
+#endif
+
+    return {};
+}
+
+juce::ValueTree PresetManager::getFactoryPresetTree (const juce::String& name)
+{
+    const auto data = getFactoryPresetData (name);
+
+    if (data.isEmpty())
+        return {};
+
+    return parsePresetText (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
+}
+
+juce::ValueTree PresetManager::parsePresetText (const juce::String& text)
+{
+    if (! isSafeToParse (text))
+        return {};
+
+    if (const auto xml = juce::XmlDocument::parse (text))
+        return juce::ValueTree::fromXml (*xml);
+
+    return {};
+}
+
+void PresetManager::writePresetText (const juce::ValueTree& preset, juce::OutputStream& output)
+{
+    if (const auto xml = preset.createXml())
+        xml->writeTo (output);
+}
+
+juce::File PresetManager::getUserPresetFile (const juce::String& name)
+{
+    const auto legalName = juce::File::createLegalFileName (name);
+
+    if (legalName.isEmpty() || legalName == "." || legalName == "..")
+        return {};
+
+    const auto folder = getPresetDirectory();
+
+    if (folder == juce::File())
+        return {};
+
+    // Built by hand rather than with getChildFile, which reads a leading '~' or "../" as a path.
+    const auto fileName = legalName + presetFileExtension;
+    const juce::File file (juce::File::addTrailingSeparator (folder.getFullPathName()) + fileName);
+
+    if (file.getParentDirectory() != folder || file.getFileName() != fileName)
+        return {};
+
+    return file;
+}
+
+juce::ValueTree PresetManager::readUserPresetTree (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maxPresetFileBytes)
+        return {};
+
+    juce::FileInputStream input (file);
+
+    if (! input.openedOk())
+        return {};
+
+    // The size is checked again on the bytes read, in case the file grew after the first check.
+    juce::MemoryBlock data;
+    input.readIntoMemoryBlock (data, maxPresetFileBytes + 1);
+
+    if (data.getSize() > (size_t) maxPresetFileBytes || input.getStatus().failed())
+        return {};
+
+    return parsePresetText (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
+}
+
+bool PresetManager::writePresetFile (const juce::ValueTree& preset, const juce::File& file)
+{
+    if (! preset.isValid())
+        return false;
+
+    const auto folder = file.getParentDirectory();
+
+    // The temporary file does not carry the preset extension, so an interrupted save never shows up
+    // in the user list as a truncated preset.
+    juce::File temporary;
+
+    do
+    {
+        temporary = juce::File (juce::File::addTrailingSeparator (folder.getFullPathName())
+                                + "quorvane-save-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())
+                                + ".tmp");
+    } while (temporary.exists());
+
+    juce::TemporaryFile temporaryFile (file, temporary);
+
+    {
+        juce::FileOutputStream output (temporaryFile.getFile());
+
+        if (! output.openedOk())
+            return false;
+
+        writePresetText (preset, output);
+        output.flush();
+
+        if (output.getStatus().failed())
+            return false;
+    }
+
+    return temporaryFile.overwriteTargetFileWithTemporary();
+}
+
+juce::ValueTree PresetManager::createPresetTree() const
+{
+    auto preset = processor.apvts.copyState();
+
+    preset.removeProperty (displayFFTOrderProperty, nullptr);
+    preset.removeProperty (lookaheadDiscreteProperty, nullptr);
+
+    const auto labels = preset.getChildWithName (sidechainLabelsType);
+
+    if (labels.isValid())
+        preset.removeChild (labels, nullptr);
+
+    for (int i = preset.getNumChildren(); --i >= 0;)
+    {
+        const auto child = preset.getChild (i);
+
+        if (child.hasType (paramType) && isInputEnabledParameter (child.getProperty (idProperty).toString()))
+            preset.removeChild (i, nullptr);
+    }
+
+    preset.appendChild (processor.getSpectralShapers().toValueTree(), nullptr);
+    preset.appendChild (processor.getGainEnvelope().toValueTree(), nullptr);
+    preset.setProperty (presetFormatVersionProperty, presetFormatVersion, nullptr);
+
+    return preset;
+}
+
+void PresetManager::applyPresetTree (const juce::ValueTree& preset)
+{
+    loading.store (true, std::memory_order_release);
+
+    auto& apvts = processor.apvts;
+    auto state = apvts.copyState();
+
+    for (auto child : state)
+    {
+        if (! child.hasType (paramType))
+            continue;
+
+        const auto parameterID = child.getProperty (idProperty).toString();
+
+        if (isInputEnabledParameter (parameterID))
+            continue;
+
+        const auto* parameter = apvts.getParameter (parameterID);
+
+        if (parameter == nullptr)
+            continue;
+
+        const auto entry = preset.getChildWithProperty (idProperty, parameterID);
+        const auto value = entry.isValid() ? presetValueFor (*parameter, entry) : defaultValueOf (*parameter);
+
+        child.setProperty (valueProperty, value, nullptr);
+    }
+
+    // replaceState holds the tree's lock; the parameters follow synchronously, while loading is set.
+    apvts.replaceState (state);
+
+    processor.getSpectralShapers().fromValueTree (preset.getChildWithName (spectralShapersType));
+    processor.getGainEnvelope().fromValueTree (preset.getChildWithName (gainEnvelopeType));
+
+    processor.requestSettingsReload();
+
+    loading.store (false, std::memory_order_release);
+    modified.store (false, std::memory_order_release);
+}
+
+bool PresetManager::loadFactoryPreset (const juce::String& name)
+{
+    const auto preset = getFactoryPresetTree (name);
+
+    if (! preset.isValid())
+        return false;
+
+    applyPresetTree (preset);
+    currentPresetName = name;
+    currentIsFactory = true;
+    notifyCurrentPresetChanged();
+    return true;
+}
+
+bool PresetManager::loadUserPreset (const juce::String& name)
+{
+    const auto file = getUserPresetFile (name);
+
+    if (file == juce::File())
+        return false;
+
+    const auto preset = readUserPresetTree (file);
+
+    if (! preset.isValid())
+        return false;
+
+    applyPresetTree (preset);
+    currentPresetName = name;
+    currentIsFactory = false;
+    notifyCurrentPresetChanged();
+    return true;
+}
+
+bool PresetManager::savePreset (const juce::String& name)
+{
+    const auto trimmedName = name.trim();
+
+    if (trimmedName.isEmpty())
+        return false;
+
+    const auto file = getUserPresetFile (trimmedName);
+
+    if (file == juce::File())
+        return false;
+
+    const auto folder = file.getParentDirectory();
+
+    if (! folder.isDirectory() && folder.createDirectory().failed())
+        return false;
+
+    if (! writePresetFile (createPresetTree(), file))
+        return false;
+
+    currentPresetName = trimmedName;
+    currentIsFactory = false;
+    modified.store (false, std::memory_order_release);
+    refreshUserPresets();
+    notifyCurrentPresetChanged();
+    return true;
+}
+
+bool PresetManager::deletePreset (const juce::String& name)
+{
+    const auto file = getUserPresetFile (name);
+
+    if (file == juce::File() || ! file.existsAsFile() || ! file.deleteFile())
+        return false;
+
+    if (currentPresetName == name && ! currentIsFactory)
+        currentPresetName.clear();
+
+    refreshUserPresets();
+    notifyCurrentPresetChanged();
+    return true;
+}
+
+void PresetManager::parameterChanged (const juce::String&, float)
+{
+    if (! loading.load (std::memory_order_acquire))
+        modified.store (true, std::memory_order_release);
+}
+
+void PresetManager::notifyCurrentPresetChanged()
+{
+    if (onCurrentPresetChanged)
+        onCurrentPresetChanged();
+}
+} // namespace Quorvane
