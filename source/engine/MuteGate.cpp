@@ -1,0 +1,123 @@
+#include "MuteGate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quorvane
+{
+namespace
+{
+    // Truncated like a plain cast and limited to the longest window; NaN and negative times give 0.
+    int windowLength (double samples) noexcept
+    {
+        if (! (samples > 0.0))
+            return 0;
+
+        return (int) std::min (samples, (double) MuteGate::maxWindowSamples);
+    }
+} // namespace
+
+void MuteGate::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    peakDecay = std::exp (-1.0f / ((float) sampleRate * 0.010000001f));
+    fadeSamples = windowLength (sampleRate * 0.5 / 1000.0);
+    refractorySamples = windowLength (sampleRate * 50.0 / 1000.0);
+    reset();
+}
+
+void MuteGate::configure (bool shouldBeEnabled, float lookaheadMs, float muteLengthMs) noexcept
+{
+    const auto wasEnabled = enabled;
+    enabled = shouldBeEnabled;
+    windowSamples = windowLength ((lookaheadMs + muteLengthMs) * sampleRate / 1000.0);
+
+    if (! enabled)
+        reset();
+    else if (! wasEnabled)
+    {
+        peak = 0.0f;
+        prevPeak = 0.0f;
+    }
+}
+
+void MuteGate::reset() noexcept
+{
+    active = false;
+    counter = 0;
+    gain = 1.0f;
+    peak = 0.0f;
+    prevPeak = 0.0f;
+    refractory = 0;
+    forgetTrigger();
+}
+
+void MuteGate::forgetTrigger() noexcept
+{
+    // A trigger left armed here would open a window later with no trigger behind it.
+    armed = false;
+    searchCountdown = 0;
+}
+
+float MuteGate::windowGain (int samplesLeft, int windowSamples, int fadeSamples) noexcept
+{
+    const auto f = std::max (1, fadeSamples);
+
+    if (samplesLeft > windowSamples - f)
+        return 1.0f - (float) (windowSamples - samplesLeft) / (float) f;
+
+    if (samplesLeft <= f)
+        return 1.0f - (float) samplesLeft / (float) f;
+
+    return 0.0f;
+}
+
+float MuteGate::process (float detector, float mainSample, float previousMainSample) noexcept
+{
+    if (! enabled)
+        return 1.0f;
+
+    if (refractory > 0)
+        --refractory;
+
+    const auto a = std::abs (detector);
+    peak = a > peak ? a : peak * peakDecay;
+
+    if (peak >= triggerLevel && prevPeak < triggerLevel && ! active && ! armed && refractory == 0)
+    {
+        armed = true;
+        searchCountdown = zeroCrossingSearch;
+    }
+
+    prevPeak = peak;
+
+    if (armed)
+    {
+        const auto crossed = (previousMainSample >= 0.0f && mainSample < 0.0f)
+                             || (previousMainSample < 0.0f && mainSample >= 0.0f);
+        const auto nearZero = std::abs (mainSample) < 0.001f;
+
+        if (crossed || nearZero || --searchCountdown <= 0)
+        {
+            armed = false;
+            active = true;
+            counter = windowSamples;
+        }
+    }
+
+    if (active)
+    {
+        gain = windowGain (counter, windowSamples, fadeSamples);
+        --counter;
+
+        if (counter < 1)
+        {
+            active = false;
+            gain = 1.0f;
+            refractory = refractorySamples;
+        }
+    }
+
+    return std::min (gain, 1.0f);
+}
+} // namespace Quorvane

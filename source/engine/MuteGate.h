@@ -1,0 +1,66 @@
+#pragma once
+
+namespace Quorvane
+{
+// Optional hard mute of the main signal after a sidechain trigger. A rising crossing of
+// -40 dBFS arms the gate; the window then opens at the next zero crossing of the main signal
+// (or after 64 samples), fades out, stays silent, fades back in and is followed by 50 ms in
+// which no new window can arm. The window length includes the lookahead so the silence covers
+// the transient that the lookahead moved ahead of the main signal.
+class MuteGate
+{
+public:
+    static constexpr float triggerLevel = 0.01f;
+    static constexpr int zeroCrossingSearch = 64;
+    static constexpr int maxWindowSamples = 1000000;
+
+    // Computes the peak fall time and the fade and refractory lengths for the rate, and clears
+    // the state. Audio thread before processing (prepareToPlay).
+    void prepare (double sampleRate) noexcept;
+
+    // Switches the gate and sets the window length. Turning it off ends any window and forgets
+    // any pending trigger; turning it on starts the peak follower from silence. Audio thread.
+    void configure (bool shouldBeEnabled, float lookaheadMs, float muteLengthMs) noexcept;
+
+    // Forgets any trigger, window, refractory time and peak. Audio thread.
+    void reset() noexcept;
+
+    // One step: detector = conditioned sidechain sample, mainSample = main channel 0 before this
+    // step's gain, previousMainSample = the one before it. Returns the mute factor (1 = open).
+    // Audio thread.
+    float process (float detector, float mainSample, float previousMainSample) noexcept;
+
+    // Gain of a running window with samplesLeft of its windowSamples to go: a linear fade out
+    // over the first fadeSamples (at least 1), silence, and a fade back in over the last ones.
+    // Any thread.
+    static float windowGain (int samplesLeft, int windowSamples, int fadeSamples) noexcept;
+
+    // Audio thread, or any thread that owns the object.
+    bool isEnabled() const noexcept { return enabled; }
+    bool isActive() const noexcept { return active; }
+    bool isArmed() const noexcept { return armed; }
+    int getWindowSamples() const noexcept { return windowSamples; }
+    int getFadeSamples() const noexcept { return fadeSamples; }
+    int getRefractorySamples() const noexcept { return refractorySamples; }
+    int getRefractoryCountdown() const noexcept { return refractory; }
+    float getGain() const noexcept { return gain; }
+
+private:
+    bool enabled = false;
+    int windowSamples = 0;
+    int counter = 0;
+    bool active = false;
+    float gain = 1.0f;
+    float peak = 0.0f;
+    float prevPeak = 0.0f;
+    float peakDecay = 0.0f;
+    bool armed = false;
+    int searchCountdown = 0;
+    int refractory = 0;
+    double sampleRate = 44100.0;
+    int fadeSamples = 22;        // 0.5 ms
+    int refractorySamples = 2205; // 50 ms
+
+    void forgetTrigger() noexcept;
+};
+} // namespace Quorvane
