@@ -21,9 +21,11 @@ QuorvaneAudioProcessor::BusesProperties QuorvaneAudioProcessor::makeBusesPropert
 
 QuorvaneAudioProcessor::QuorvaneAudioProcessor()
     : juce::AudioProcessor (makeBusesProperties()),
-      apvts (*this, nullptr, "Parameters", createParameterLayout())
+      apvts (*this, nullptr, "Parameters", createParameterLayout()),
+      presetManager (*this)
 {
     sidechainLabels.fill ("SC");
+    spectralEngine.attachSharedCurve (&shaperCurve);
 }
 
 QuorvaneAudioProcessor::~QuorvaneAudioProcessor()

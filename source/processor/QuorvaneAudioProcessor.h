@@ -5,7 +5,11 @@
 #include <array>
 #include <atomic>
 
+#include "engine/BroadbandDucker.h"
+#include "engine/PublishedShaperCurve.h"
+#include "engine/SpectralDucker.h"
 #include "engine/TriggerInputs.h"
+#include "presets/PresetManager.h"
 #include "processor/ParameterIDs.h"
 
 namespace Quorvane
@@ -67,6 +71,15 @@ public:
     // Any thread.
     bool isSettingsReloadPending() const noexcept { return forceSettingsReload.load (std::memory_order_acquire); }
 
+    // Message thread: the persisted models (the editor, the presets and the session state use them).
+    GainEnvelope& getGainEnvelope() noexcept { return broadbandEngine.getGainEnvelope(); }
+    SpectralShapers& getSpectralShapers() noexcept { return spectralEngine.getShapers(); }
+    // Message thread: the shaper curve the spectral engine reads; the shape editor publishes into it.
+    PublishedShaperCurve& getPublishedShaperCurve() noexcept { return shaperCurve; }
+
+    // Message thread.
+    PresetManager& getPresetManager() noexcept { return presetManager; }
+
     juce::AudioProcessorValueTreeState apvts;
 
 private:
@@ -78,6 +91,10 @@ private:
 
     static BusesProperties makeBusesProperties();
 
+    BroadbandDucker broadbandEngine;
+    SpectralDucker spectralEngine;
+    PublishedShaperCurve shaperCurve;
+
     std::atomic<bool> forceSettingsReload { false };
     std::atomic<bool> spectralActive { false };
     std::atomic<float> pendingEnvelopeLengthMs { 0.0f };
@@ -86,6 +103,9 @@ private:
     std::atomic<bool> lookaheadDiscrete { false };
 
     std::array<juce::String, (size_t) kNumTriggerInputs> sidechainLabels;
+
+    // Built last: its constructor registers on every parameter of the complete tree.
+    PresetManager presetManager;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneAudioProcessor)
 };
