@@ -1,0 +1,301 @@
+#include "DisplayFeeds.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quorvane
+{
+namespace
+{
+int clampOrder (int order) noexcept
+{
+    return std::clamp (order, DisplayFeeds::kMinOrder, DisplayFeeds::kMaxOrder);
+}
+
+int hopForOrder (int order) noexcept
+{
+    return std::min ((1 << order) / 4, DisplayFeeds::kMaxHop);
+}
+} // namespace
+
+DisplayFeeds::DisplayFeeds()
+{
+    for (int i = 0; i < kNumTriggerInputs; ++i)
+    {
+        rawReduction[(size_t) i].store (0.0f);
+        bandMode[(size_t) i].store (0);
+        makeupGain[(size_t) i].store (1.0f);
+    }
+
+    currentGainAndPeak[0].store (1.0f);
+    currentGainAndPeak[1].store (0.0f);
+
+    // Normalised so that each table sums to its length: a full-scale sine then reads 0.5 in its bin
+    // whatever the order.
+    for (int i = 0; i < kNumOrders; ++i)
+    {
+        const auto order = kMinOrder + i;
+        ffts[(size_t) i] = std::make_unique<juce::dsp::FFT> (order);
+        windows[(size_t) i] = std::make_unique<juce::dsp::WindowingFunction<float>> (
+            (size_t) 1 << order, juce::dsp::WindowingFunction<float>::blackmanHarris, true);
+    }
+}
+
+void DisplayFeeds::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    activeOrder.store (clampOrder (requestedOrder.load (std::memory_order_acquire)), std::memory_order_release);
+    resetRings();
+
+    for (auto& frame : frames)
+        frame.sampleRate = (float) sampleRate;
+}
+
+void DisplayFeeds::resetRings() noexcept
+{
+    for (auto* ring : { &outputRing, &sidechainRing })
+    {
+        ring->writePos = 0;
+        ring->fill = 0;
+        ring->hopCounter = 0;
+    }
+
+    outputUpdated = false;
+    sidechainUpdated = false;
+}
+
+void DisplayFeeds::publishBlock (float rawReductionValue, float clampedReduction, float makeupGainValue,
+                                 int bandModeValue, const float* binReductions, const float* mainChannel,
+                                 const float* sidechainChannel, int numSamples) noexcept
+{
+    numSamples = std::max (numSamples, 0);
+
+    const auto meterBack = 1 - meterFrontIndex.load (std::memory_order_relaxed);
+    meterSlots[(size_t) meterBack] = { rawReductionValue, clampedReduction };
+    meterFrontIndex.store (meterBack, std::memory_order_release);
+
+    const auto back = 1 - frontFrameIndex.load (std::memory_order_relaxed);
+    auto& frame = frames[(size_t) back];
+    frame.sampleRate = (float) sampleRate;
+
+    reduction.store (clampedReduction, std::memory_order_release);
+    rawReduction[0].store (rawReductionValue, std::memory_order_release);
+    makeupGain[0].store (makeupGainValue, std::memory_order_release);
+    bandMode[0].store (bandModeValue, std::memory_order_release);
+
+    if (binReductions != nullptr)
+        std::copy (binReductions, binReductions + AnalyzerFrame::kNumReductionBins, frame.binReduction.begin());
+    else
+        std::fill (frame.binReduction.begin(), frame.binReduction.end(), 0.0f);
+
+    const auto order = clampOrder (requestedOrder.load (std::memory_order_acquire));
+
+    if (order != activeOrder.load (std::memory_order_relaxed))
+    {
+        activeOrder.store (order, std::memory_order_release);
+        resetRings();
+    }
+
+    // A new source restarts both rings before either is fed, so that the output and sidechain
+    // windows stay aligned and frames do not depend on where the host's blocks begin.
+    const auto source = sidechainSource.load (std::memory_order_acquire);
+
+    if (source != lastSidechainSource)
+    {
+        lastSidechainSource = source;
+        resetRings();
+        sidechainSpectrumStale = { true, true };
+    }
+
+    if (mainChannel != nullptr && analyse (outputRing, mainChannel, numSamples, frame.outputSpectrum.data()))
+    {
+        frame.fftOrder = order;
+        outputUpdated = true;
+    }
+
+    if (sidechainSpectrumStale[(size_t) back])
+    {
+        std::fill (frame.sidechainSpectrum.begin(), frame.sidechainSpectrum.end(), 0.0f);
+        sidechainSpectrumStale[(size_t) back] = false;
+    }
+
+    frame.sidechainSource = source;
+
+    const auto analysingSidechain = source == 0 && sidechainChannel != nullptr;
+    auto peak = 0.0f;
+
+    if (analysingSidechain)
+    {
+        if (analyse (sidechainRing, sidechainChannel, numSamples, frame.sidechainSpectrum.data()))
+            sidechainUpdated = true;
+
+        for (int i = 0; i < numSamples; ++i)
+            peak = std::max (peak, std::abs (sidechainChannel[i]));
+    }
+
+    currentGainAndPeak[0].store (1.0f - clampedReduction, std::memory_order_release);
+    currentGainAndPeak[1].store (peak, std::memory_order_release);
+
+    if (outputUpdated && (sidechainUpdated || ! analysingSidechain))
+    {
+        frontFrameIndex.store (back, std::memory_order_release);
+        frameCounter.fetch_add (1, std::memory_order_acq_rel);
+        outputUpdated = false;
+        sidechainUpdated = false;
+    }
+}
+
+bool DisplayFeeds::analyse (SampleRing& ring, const float* samples, int numSamples, float* destination) noexcept
+{
+    const auto order = activeOrder.load (std::memory_order_relaxed);
+    const auto orderIndex = (size_t) (order - kMinOrder);
+    const auto size = 1 << order;
+    const auto hop = hopForOrder (order);
+    auto* work = workBuffer.data();
+    auto wrote = false;
+
+    // Copies run up to the next hop or the ring's end, whichever comes first; the result is the
+    // same as stepping sample by sample, so frames do not depend on the host's block size.
+    while (numSamples > 0)
+    {
+        const auto count = std::min ({ numSamples, hop - ring.hopCounter, size - ring.writePos });
+        std::copy (samples, samples + count, ring.samples.begin() + ring.writePos);
+        samples += count;
+        numSamples -= count;
+        ring.writePos = (ring.writePos + count) % size;
+        ring.fill = std::min (ring.fill + count, size);
+        ring.hopCounter += count;
+
+        if (ring.hopCounter < hop)
+            continue;
+
+        ring.hopCounter = 0;
+
+        if (ring.fill < size)
+            continue;
+
+        const auto oldest = ring.samples.begin() + ring.writePos;
+        const auto newestEnd = std::copy (oldest, ring.samples.begin() + size, work);
+        std::copy (ring.samples.begin(), oldest, newestEnd);
+        windows[orderIndex]->multiplyWithWindowingTable (work, (size_t) size);
+        ffts[orderIndex]->performFrequencyOnlyForwardTransform (work, true);
+        juce::FloatVectorOperations::multiply (destination, work, 1.0f / (float) size, size / 2 + 1);
+        wrote = true;
+    }
+
+    return wrote;
+}
+
+void DisplayFeeds::releaseResources() noexcept
+{
+    for (auto& frame : frames)
+    {
+        std::fill (frame.outputSpectrum.begin(), frame.outputSpectrum.end(), 0.0f);
+        std::fill (frame.sidechainSpectrum.begin(), frame.sidechainSpectrum.end(), 0.0f);
+        std::fill (frame.binReduction.begin(), frame.binReduction.end(), 0.0f);
+        frame.sidechainSource = -1;
+    }
+
+    reduction.store (0.0f, std::memory_order_release);
+
+    for (int i = 0; i < kNumTriggerInputs; ++i)
+    {
+        rawReduction[(size_t) i].store (0.0f, std::memory_order_release);
+        bandMode[(size_t) i].store (0, std::memory_order_release);
+        makeupGain[(size_t) i].store (1.0f, std::memory_order_release);
+    }
+}
+
+void DisplayFeeds::setRequestedOrder (int order) noexcept
+{
+    requestedOrder.store (order, std::memory_order_release);
+}
+
+int DisplayFeeds::getRequestedOrder() const noexcept
+{
+    return requestedOrder.load (std::memory_order_acquire);
+}
+
+int DisplayFeeds::getActiveOrder() const noexcept
+{
+    return activeOrder.load (std::memory_order_acquire);
+}
+
+void DisplayFeeds::setSidechainSource (int source) noexcept
+{
+    sidechainSource.store (source, std::memory_order_release);
+}
+
+int DisplayFeeds::getSidechainSource() const noexcept
+{
+    return sidechainSource.load (std::memory_order_acquire);
+}
+
+MeterSnapshot DisplayFeeds::readMeter() const noexcept
+{
+    return meterSlots[(size_t) meterFrontIndex.load (std::memory_order_acquire)];
+}
+
+int DisplayFeeds::getMeterFrontIndex() const noexcept
+{
+    return meterFrontIndex.load (std::memory_order_acquire);
+}
+
+void DisplayFeeds::copyFrontFrame (AnalyzerFrame& destination) const noexcept
+{
+    destination = frames[(size_t) frontFrameIndex.load (std::memory_order_acquire)];
+}
+
+const AnalyzerFrame& DisplayFeeds::getFrame (int index) const noexcept
+{
+    return frames[(size_t) (index == 1 ? 1 : 0)];
+}
+
+int DisplayFeeds::getFrontFrameIndex() const noexcept
+{
+    return frontFrameIndex.load (std::memory_order_acquire);
+}
+
+int DisplayFeeds::getFrameCounter() const noexcept
+{
+    return frameCounter.load (std::memory_order_acquire);
+}
+
+float DisplayFeeds::getReduction() const noexcept
+{
+    return reduction.load (std::memory_order_acquire);
+}
+
+float DisplayFeeds::getRawReduction (int input) const noexcept
+{
+    return juce::isPositiveAndBelow (input, kNumTriggerInputs) ? rawReduction[(size_t) input].load (std::memory_order_acquire)
+                                                               : 0.0f;
+}
+
+int DisplayFeeds::getBandMode (int input) const noexcept
+{
+    return juce::isPositiveAndBelow (input, kNumTriggerInputs) ? bandMode[(size_t) input].load (std::memory_order_acquire)
+                                                               : 0;
+}
+
+float DisplayFeeds::getMakeupGain (int input) const noexcept
+{
+    return juce::isPositiveAndBelow (input, kNumTriggerInputs) ? makeupGain[(size_t) input].load (std::memory_order_acquire)
+                                                               : 1.0f;
+}
+
+float DisplayFeeds::getCurrentGain() const noexcept
+{
+    return currentGainAndPeak[0].load (std::memory_order_acquire);
+}
+
+float DisplayFeeds::getSidechainPeak() const noexcept
+{
+    return currentGainAndPeak[1].load (std::memory_order_acquire);
+}
+
+const std::atomic<float>* DisplayFeeds::getCurrentGainAndPeak() const noexcept
+{
+    return currentGainAndPeak.data();
+}
+} // namespace Quorvane

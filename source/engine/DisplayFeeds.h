@@ -1,0 +1,134 @@
+#pragma once
+
+#include "AnalyzerFrame.h"
+#include "MeterSnapshot.h"
+#include "TriggerInputs.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace Quorvane
+{
+// Everything the audio thread publishes for the displays: the meter slots, the analyzer frames and
+// the block readouts. One writer (the audio thread) and lock-free readers (the editor's timers).
+// Meter slots and analyzer frames are double buffers: the writer completes the back copy and then
+// flips the front index with release ordering, so a reader that loads the index with acquire sees
+// a complete copy unless it is still reading when a further copy is published.
+class DisplayFeeds
+{
+public:
+    static constexpr int kMinOrder = 11;
+    static constexpr int kMaxOrder = 13;
+    static constexpr int kDefaultOrder = 13;
+    static constexpr int kRingSize = 1 << kMaxOrder;
+    static constexpr int kMaxHop = 1024;
+
+    // Message thread. Builds the transforms and window tables of every order.
+    DisplayFeeds();
+
+    // Host thread, while no block is being published. Takes the requested order over, empties the
+    // sample rings and stamps the sample rate into both frames.
+    void prepare (double newSampleRate) noexcept;
+
+    // Audio thread, once per processed block after the engine ran. rawReduction and
+    // clampedReduction are the block's largest reductions; binReductions holds the spectral
+    // engine's AnalyzerFrame::kNumReductionBins reductions or is null in broadband mode;
+    // mainChannel is the processed main channel 0 and sidechainChannel the raw first sidechain
+    // channel or null when the sidechain bus has no channel.
+    void publishBlock (float rawReduction, float clampedReduction, float makeupGain, int bandMode,
+                       const float* binReductions, const float* mainChannel,
+                       const float* sidechainChannel, int numSamples) noexcept;
+
+    // Host thread, after processing stopped. Empties both frames and returns the readouts to idle.
+    void releaseResources() noexcept;
+
+    // Any thread. The order is clamped to kMinOrder..kMaxOrder where the audio thread takes it.
+    void setRequestedOrder (int order) noexcept;
+    // Any thread.
+    int getRequestedOrder() const noexcept;
+    // Any thread. The order the sample rings currently run at.
+    int getActiveOrder() const noexcept;
+
+    // Any thread. 0 analyses the first sidechain channel; any other value analyses no sidechain.
+    void setSidechainSource (int source) noexcept;
+    // Any thread.
+    int getSidechainSource() const noexcept;
+
+    // Message thread. A copy of the meter slot at the front.
+    MeterSnapshot readMeter() const noexcept;
+    // Message thread.
+    int getMeterFrontIndex() const noexcept;
+
+    // Message thread. Copies the frame at the front into destination.
+    void copyFrontFrame (AnalyzerFrame& destination) const noexcept;
+    // Message thread. Frame 0 or 1 of the double buffer, for readers that keep its address.
+    const AnalyzerFrame& getFrame (int index) const noexcept;
+    // Message thread.
+    int getFrontFrameIndex() const noexcept;
+    // Message thread. Counts published frames; a reader compares it to tell new frames from old.
+    int getFrameCounter() const noexcept;
+
+    // Message thread. Readouts of the last block; out-of-range inputs read as idle (0, 0, 1).
+    float getReduction() const noexcept;
+    float getRawReduction (int input) const noexcept;
+    int getBandMode (int input) const noexcept;
+    float getMakeupGain (int input) const noexcept;
+    float getCurrentGain() const noexcept;
+    float getSidechainPeak() const noexcept;
+    // Message thread. Two adjacent values, current gain then sidechain peak, for the envelope display.
+    const std::atomic<float>* getCurrentGainAndPeak() const noexcept;
+
+private:
+    struct SampleRing
+    {
+        std::array<float, kRingSize> samples {};
+        int writePos = 0;
+        int fill = 0;
+        int hopCounter = 0;
+    };
+
+    // Feeds samples through ring and writes a spectrum into destination at every due hop once the
+    // ring holds a full transform. Returns true when at least one spectrum was written.
+    bool analyse (SampleRing& ring, const float* samples, int numSamples, float* destination) noexcept;
+    void resetRings() noexcept;
+
+    static_assert (std::atomic<float>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+    static constexpr int kNumOrders = kMaxOrder - kMinOrder + 1;
+
+    std::array<std::unique_ptr<juce::dsp::FFT>, kNumOrders> ffts;
+    std::array<std::unique_ptr<juce::dsp::WindowingFunction<float>>, kNumOrders> windows;
+
+    std::array<MeterSnapshot, 2> meterSlots {};
+    std::atomic<int> meterFrontIndex { 0 };
+
+    std::array<AnalyzerFrame, 2> frames {};
+    std::atomic<int> frontFrameIndex { 0 };
+    std::atomic<int> frameCounter { 0 };
+
+    std::atomic<float> reduction { 0.0f };
+    std::array<std::atomic<float>, kNumTriggerInputs> rawReduction;
+    std::array<std::atomic<int>, kNumTriggerInputs> bandMode;
+    std::array<std::atomic<float>, kNumTriggerInputs> makeupGain;
+    std::array<std::atomic<float>, 2> currentGainAndPeak; // [0] current gain, [1] sidechain peak
+
+    std::atomic<int> requestedOrder { kDefaultOrder };
+    std::atomic<int> activeOrder { kDefaultOrder };
+    std::atomic<int> sidechainSource { 0 };
+
+    // Audio-thread state below.
+    SampleRing outputRing;
+    SampleRing sidechainRing;
+    std::array<float, 2 * kRingSize> workBuffer {};
+    int lastSidechainSource = -1;
+    bool outputUpdated = false;
+    bool sidechainUpdated = false;
+    // Set for both frames when the sidechain source changes, so that each frame drops its old
+    // sidechain spectrum the first time it is written again, not only the frame at the back.
+    std::array<bool, 2> sidechainSpectrumStale {};
+    double sampleRate = 44100.0;
+};
+} // namespace Quorvane
