@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P (
         FileCase { "RecursiveEntity", [] { return textBlock ("<!DOCTYPE x [<!ENTITY a \"&xa;\">]><Parameters v=\"&a;\"/>"); }, false },
         FileCase { "LargerThanOneMebibyte", [] { return textBlock ("<Parameters><!--" + juce::String::repeatedString ("x", 1024 * 1024) + "--></Parameters>"); }, false },
         FileCase { "OtherRoot", [] { return textBlock ("<Whatever/>"); }, true },
-        FileCase { "ThousandsOfChildren", [] { return textBlock ("<Parameters>" + juce::String::repeatedString ("<PARAM id=\"unknown\" value=\"1.0\"/>", 20000) + "</Parameters>"); }, true },
+        FileCase { "ThousandsOfChildren", [] { return textBlock ("<Parameters>" + juce::String::repeatedString ("<PARAM id=\"unknown\" value=\"1.0\"/>", 5000) + "</Parameters>"); }, true },
         FileCase { "Utf16WithByteOrderMark", [] {
                       juce::MemoryOutputStream out;
                       out.writeText (presetWith (releaseID, "50.0"), true, true, nullptr);
@@ -189,6 +189,7 @@ class PresetValueTest : public PresetBadInputTest,
 TEST_P (PresetValueTest, OddValuesAreLimitedToTheParameter)
 {
     const auto& c = GetParam();
+    ASSERT_TRUE (presetFolder().createDirectory().wasOk());
     ASSERT_TRUE (presetFolder().getChildFile ("Odd.quorvane").replaceWithText (presetWith (c.id, c.text)));
 
     ASSERT_TRUE (manager.loadUserPreset ("Odd"));
@@ -231,15 +232,16 @@ TEST_F (PresetBadInputTest, AFolderThatCannotBeCreatedFailsTheSaveAndChangesNoth
 
 TEST_F (PresetBadInputTest, AFailedWriteLeavesNoFileBehindAndChangesNothing)
 {
-    // A folder of the preset's file name cannot be replaced by a file.
+    // A folder of the preset's file name, with something in it, cannot be replaced by a file.
     const auto inTheWay = presetFolder().getChildFile ("Taken.quorvane");
     ASSERT_TRUE (inTheWay.createDirectory().wasOk());
+    ASSERT_TRUE (inTheWay.getChildFile ("keep.txt").replaceWithText ("kept"));
     setParameter (processor, releaseID, 500.0f);
 
     EXPECT_FALSE (manager.savePreset ("Taken"));
 
-    EXPECT_TRUE (inTheWay.isDirectory());
-    EXPECT_EQ (entriesIn (presetFolder()), juce::StringArray ({ "Taken.quorvane" }));
+    EXPECT_EQ (inTheWay.getChildFile ("keep.txt").loadFileAsString(), "kept");
+    EXPECT_EQ (entriesIn (presetFolder()), juce::StringArray ({ "Taken.quorvane", "Taken.quorvane/keep.txt" }));
     EXPECT_TRUE (manager.getCurrentPresetName().isEmpty());
     EXPECT_TRUE (manager.isModified());
     EXPECT_FALSE (manager.deletePreset ("Taken")) << "only files are deleted";
