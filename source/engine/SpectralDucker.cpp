@@ -1,0 +1,384 @@
+#include "SpectralDucker.h"
+
+#include "PublishedShaperCurve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Quorvane
+{
+namespace
+{
+// Squared periodic Hann windows at 75 % overlap sum to 1.5; this brings the overlap-add to unity.
+constexpr float kOverlapAddScale = 0.6666667f;
+
+static_assert (SpectralEnvelopeBank::kNumBins == SpectralDucker::kNumBins, "bank and engine must agree on the bins");
+static_assert (SpectralShape::kNumBins == SpectralDucker::kNumBins, "shape and engine must agree on the bins");
+static_assert (SpectralDucker::kFrameSize % SpectralDucker::kHop == 0, "segments must never wrap a ring");
+} // namespace
+
+SpectralDucker::SpectralDucker()
+    : window ((size_t) kFrameSize),
+      fftWork ((size_t) (2 * kFrameSize), 0.0f),
+      binEnvelopes (std::make_unique<SpectralEnvelopeBank>()),
+      sidechainRing ((size_t) kFrameSize, 0.0f),
+      sidechainMagnitudes ((size_t) kNumBins, 0.0f),
+      binReduction ((size_t) kNumBins, 0.0f),
+      shaperCurve ((size_t) kNumBins, 1.0f)
+{
+    for (int i = 0; i < kFrameSize; ++i)
+        window[(size_t) i] = static_cast<float> (0.5 * (1.0 - std::cos (2.0 * juce::MathConstants<double>::pi * i / kFrameSize)));
+
+    for (auto& ring : inputRings)
+        ring.assign ((size_t) kFrameSize, 0.0f);
+
+    for (auto& ring : outputRings)
+        ring.assign ((size_t) kOutputRingSize, 0.0f);
+
+    for (auto& spectrum : mainSpectra)
+        spectrum.assign ((size_t) (2 * kFrameSize), 0.0f);
+}
+
+void SpectralDucker::prepare (double newSampleRate, int maximumBlockSize)
+{
+    // A rate the host can never really run at leaves the engine unprepared (it then passes
+    // blocks through untouched) rather than dividing by it.
+    if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
+    {
+        prepared = false;
+        return;
+    }
+
+    sampleRate = newSampleRate;
+    std::fill (fftWork.begin(), fftWork.end(), 0.0f);
+    binEnvelopes->prepare (sampleRate);
+
+    mainDelay.prepare (sampleRate, maximumBlockSize, 2);
+    sidechainDelay.prepare (sampleRate, maximumBlockSize, 1);
+    mainDelay.setDelayMs (0.0f);
+    sidechainDelay.setDelayMs (0.0f);
+    lastAppliedLookaheadMs = 0.0f;
+    prepared = true;
+
+    for (auto& conditioner : conditioners)
+        conditioner.prepare (sampleRate);
+
+    muteFadeSamples = static_cast<int> (sampleRate * 0.5 / 1000.0);
+
+    for (size_t i = 0; i < muteGates.size(); ++i)
+    {
+        const auto& input = settings[i].input;
+        muteGates[i].prepare (sampleRate);
+        muteGates[i].configure (input.muteEnabled, input.lookaheadMs, input.muteLengthMs, sampleRate);
+    }
+
+    shapers.setSampleRate (sampleRate);
+    reset();
+}
+
+void SpectralDucker::reset() noexcept
+{
+    mainDelay.clear();
+    sidechainDelay.clear();
+
+    for (auto& ring : inputRings)
+        std::fill (ring.begin(), ring.end(), 0.0f);
+
+    std::fill (sidechainRing.begin(), sidechainRing.end(), 0.0f);
+
+    for (auto& ring : outputRings)
+        std::fill (ring.begin(), ring.end(), 0.0f);
+
+    for (auto& conditioner : conditioners)
+        conditioner.reset();
+
+    inPos = 0;
+    outPos = 0;
+    olaPos = kHop;
+    hopCountdown = kHop;
+    std::fill (fftWork.begin(), fftWork.end(), 0.0f);
+    binEnvelopes->reset();
+
+    for (auto& gate : muteGates)
+        gate.reset();
+
+    quietCount = 0;
+    sidechainSilent = false;
+    previousOutputSample = 0.0f;
+    rawBlockValue = 0.0f;
+    clampedBlockValue = 0.0f;
+    std::fill (binReduction.begin(), binReduction.end(), 0.0f);
+    updateLatency();
+}
+
+void SpectralDucker::setInputSettings (int input, const InputSettings& newSettings, int bandMode, float bandLowHz, float bandHighHz) noexcept
+{
+    if (input != 0)
+        return;
+
+    auto& stored = settings[(size_t) input];
+    stored.input = newSettings;
+    stored.bandMode = bandMode;
+    stored.bandLowHz = bandLowHz;
+    stored.bandHighHz = bandHighHz;
+
+    muteGates[(size_t) input].configure (newSettings.muteEnabled, newSettings.lookaheadMs, newSettings.muteLengthMs, sampleRate);
+}
+
+void SpectralDucker::setSidechainFilters (int input, bool hpEnabled, float hpHz, int hpSlope, bool lpEnabled, float lpHz, int lpSlope) noexcept
+{
+    if (input != 0)
+        return;
+
+    auto& conditioner = conditioners[0];
+    conditioner.setHighPassEnabled (hpEnabled);
+    conditioner.setHighPassFrequency (hpHz);
+    conditioner.setHighPassSlope (hpSlope);
+    conditioner.setLowPassEnabled (lpEnabled);
+    conditioner.setLowPassFrequency (lpHz);
+    conditioner.setLowPassSlope (lpSlope);
+}
+
+void SpectralDucker::recomputeCoefficients (int input) noexcept
+{
+    if (input == 0)
+        conditioners[0].recomputeCoefficients();
+}
+
+void SpectralDucker::applyLookahead() noexcept
+{
+    const auto& input = settings[0].input;
+    Quorvane::applyLookahead (mainDelay, sidechainDelay, lastAppliedLookaheadMs, input.enabled, input.lookaheadMs);
+    updateLatency();
+}
+
+void SpectralDucker::updateLatency() noexcept
+{
+    latencySamples.store (mainDelay.getDelaySamples() + kLatencySamples, std::memory_order_release);
+}
+
+void SpectralDucker::process (juce::AudioBuffer<float>& buffer, const float* sidechain, int numSamples) noexcept
+{
+    if (buffer.getNumChannels() < 2)
+        return;
+
+    process (buffer.getWritePointer (0), buffer.getWritePointer (1), sidechain, std::min (numSamples, buffer.getNumSamples()));
+}
+
+void SpectralDucker::process (float* left, float* right, const float* sidechain, int numSamples) noexcept
+{
+    if (! prepared || left == nullptr || right == nullptr || numSamples <= 0)
+        return;
+
+    mainDelay.processChannel (0, left, numSamples);
+    mainDelay.processChannel (1, right, numSamples);
+
+    blockDuckAmount = settings[0].input.duckAmount;
+    blockEnabled = settings[0].input.enabled;
+
+    // Work in segments that end where a frame is due, so a block of any length (several frames
+    // or none) sees frames at exactly the same samples as a stream of single samples would.
+    for (int done = 0; done < numSamples;)
+    {
+        const int count = std::min (numSamples - done, hopCountdown);
+        processSegment (left + done, right + done, sidechain != nullptr ? sidechain + done : nullptr, count);
+        done += count;
+        hopCountdown -= count;
+
+        if (hopCountdown == 0)
+        {
+            processFrame();
+            hopCountdown = kHop;
+        }
+    }
+
+    if (std::abs (outputGain - 1.0f) > 1.0e-4f)
+    {
+        juce::FloatVectorOperations::multiply (left, outputGain, numSamples);
+        juce::FloatVectorOperations::multiply (right, outputGain, numSamples);
+    }
+}
+
+void SpectralDucker::processSegment (float* left, float* right, const float* sidechain, int numSamples) noexcept
+{
+    // inPos and outPos advance together from 0 and a segment never crosses a frame boundary, so
+    // no ring wraps inside a segment.
+    jassert (inPos + numSamples <= kFrameSize && outPos + numSamples <= kOutputRingSize);
+
+    float* scRing = sidechainRing.data() + inPos;
+    auto& conditioner = conditioners[0];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float s = sidechain != nullptr ? conditioner.process (sidechain[i]) : 0.0f;
+        s = sidechainDelay.processSample (0, s);
+        scRing[i] = s;
+
+        if (std::abs (s) >= 0.01f)
+        {
+            quietCount = 0;
+            sidechainSilent = false;
+        }
+        else if (quietCount < kQuietSamples)
+        {
+            // Counting stops at the threshold: an endless silence must not overflow the count.
+            if (++quietCount >= kQuietSamples)
+                sidechainSilent = true;
+        }
+    }
+
+    std::memcpy (inputRings[0].data() + inPos, left, sizeof (float) * (size_t) numSamples);
+    std::memcpy (inputRings[1].data() + inPos, right, sizeof (float) * (size_t) numSamples);
+
+    float* outL = outputRings[0].data() + outPos;
+    float* outR = outputRings[1].data() + outPos;
+    auto& gate = muteGates[0];
+
+    if (gate.isEnabled() && blockEnabled)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float yL = outL[i];
+            const float yR = outR[i];
+            const float t = gate.process (scRing[i], yL, previousOutputSample, muteFadeSamples);
+            previousOutputSample = yL;
+            left[i] = t * yL;
+            right[i] = t * yR;
+        }
+    }
+    else
+    {
+        std::memcpy (left, outL, sizeof (float) * (size_t) numSamples);
+        std::memcpy (right, outR, sizeof (float) * (size_t) numSamples);
+        previousOutputSample = outL[numSamples - 1];
+    }
+
+    std::fill (outL, outL + numSamples, 0.0f);
+    std::fill (outR, outR + numSamples, 0.0f);
+
+    inPos = (inPos + numSamples) & (kFrameSize - 1);
+    outPos = (outPos + numSamples) & (kOutputRingSize - 1);
+}
+
+void SpectralDucker::processFrame() noexcept
+{
+    analyse (inputRings[0].data(), mainSpectra[0].data());
+    analyse (inputRings[1].data(), mainSpectra[1].data());
+
+    if (blockEnabled)
+    {
+        analyse (sidechainRing.data(), fftWork.data());
+
+        const float* bins = fftWork.data();
+        float* mags = sidechainMagnitudes.data();
+
+        for (int k = 0; k < kNumBins; ++k)
+        {
+            const float re = bins[2 * k];
+            const float im = bins[2 * k + 1];
+            mags[k] = std::sqrt (re * re + im * im);
+        }
+
+        // Residual bins of a sidechain that has gone quiet must not keep the bank triggered.
+        if (sidechainSilent && binEnvelopes->isTriggered (0))
+            std::fill (sidechainMagnitudes.begin(), sidechainMagnitudes.end(), 0.0f);
+
+        const auto& input = settings[0].input;
+        binEnvelopes->processFrame (0, mags, input.attackMs, input.releaseMs, input.holdMs, input.releaseShape);
+    }
+
+    computeBinGains();
+    synthesise (mainSpectra[0].data(), outputRings[0].data());
+    synthesise (mainSpectra[1].data(), outputRings[1].data());
+    olaPos = (olaPos + kHop) & (kOutputRingSize - 1);
+}
+
+void SpectralDucker::analyse (const float* ring, float* spectrum) noexcept
+{
+    // Oldest sample first: the ring from inPos to its end, then from its start up to inPos.
+    const int first = kFrameSize - inPos;
+    juce::FloatVectorOperations::multiply (spectrum, ring + inPos, window.data(), first);
+    juce::FloatVectorOperations::multiply (spectrum + first, ring, window.data() + first, inPos);
+    fft.performRealOnlyForwardTransform (spectrum, true);
+}
+
+void SpectralDucker::readShaperCurve() noexcept
+{
+    int count = 0;
+
+    if (sharedCurve != nullptr)
+        count = sharedCurve->read (shaperCurve.data(), kNumBins);
+    else
+        count = shapers.getShape (0).copyCurve (shaperCurve.data(), kNumBins);
+
+    std::fill (shaperCurve.begin() + std::clamp (count, 0, kNumBins), shaperCurve.end(), 1.0f);
+}
+
+void SpectralDucker::computeBinGains() noexcept
+{
+    float* specL = mainSpectra[0].data();
+    float* specR = mainSpectra[1].data();
+    float* reduction = binReduction.data();
+
+    if (! blockEnabled)
+    {
+        // Every bin gain is 1: the spectra pass unchanged.
+        std::fill (binReduction.begin(), binReduction.end(), 0.0f);
+        rawBlockValue = 0.0f;
+        clampedBlockValue = 0.0f;
+        return;
+    }
+
+    readShaperCurve();
+
+    const float duck = blockDuckAmount;
+    const bool silenceFullDepth = duck >= 0.99f;
+    const float* det = binEnvelopes->getDetectorWeights (0);
+    const float* att = binEnvelopes->getDepths (0);
+    const float* curve = shaperCurve.data();
+    float rawMax = 0.0f;
+    float clampedMax = 0.0f;
+
+    for (int k = 0; k < kNumBins; ++k)
+    {
+        const float f = (silenceFullDepth && att[k] >= 0.99f) ? 0.0f : 1.0f - duck * att[k];
+        float g = std::clamp (f, 0.0f, 1.0f);
+
+        const float w = det[k] * duck;
+
+        if (w > 0.001f)
+            g *= 1.0f - (1.0f - curve[k]) * w;
+
+        g = std::clamp (g, 0.0f, 1.0f);
+
+        specL[2 * k] *= g;
+        specL[2 * k + 1] *= g;
+        specR[2 * k] *= g;
+        specR[2 * k + 1] *= g;
+
+        const float r = 1.0f - g;
+        reduction[k] = r;
+        clampedMax = std::max (clampedMax, r);
+        rawMax = std::max (rawMax, w);
+    }
+
+    rawBlockValue = rawMax;
+    clampedBlockValue = clampedMax;
+}
+
+void SpectralDucker::synthesise (float* spectrum, float* outputRing) noexcept
+{
+    fft.performRealOnlyInverseTransform (spectrum);
+
+    const float* w = window.data();
+    const int first = std::min (kFrameSize, kOutputRingSize - olaPos);
+    float* dest = outputRing + olaPos;
+
+    for (int j = 0; j < first; ++j)
+        dest[j] += spectrum[j] * w[j] * kOverlapAddScale;
+
+    for (int j = first; j < kFrameSize; ++j)
+        outputRing[j - first] += spectrum[j] * w[j] * kOverlapAddScale;
+}
+} // namespace Quorvane
