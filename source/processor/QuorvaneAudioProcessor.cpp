@@ -1,11 +1,49 @@
 #include "processor/QuorvaneAudioProcessor.h"
 
+#include <cmath>
+
+#include "engine/ReleaseShapes.h"
+#include "processor/SafeXml.h"
+
 namespace Quorvane
 {
 namespace
 {
     const juce::Identifier displayFFTOrderProperty { "displayFFTOrder" };
     const juce::Identifier lookaheadDiscreteProperty { "lookaheadDiscrete" };
+    const juce::Identifier sidechainLabelsType { "SidechainLabels" };
+
+    juce::Identifier labelProperty (int inputIndex) { return "label" + juce::String (inputIndex); }
+
+    // The text of a state block as the framework's reader takes it: the declared length or the
+    // bytes after the header, whichever is shorter. Empty for anything that is not a state block.
+    juce::String stateBlockText (const void* data, int sizeInBytes)
+    {
+        constexpr int headerSize = 8;
+        constexpr juce::uint32 magic = 0x21324356;
+        if (sizeInBytes <= headerSize || juce::ByteOrder::littleEndianInt (data) != magic)
+            return {};
+
+        const auto declared = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        if (declared <= 0)
+            return {};
+
+        return juce::String::fromUTF8 (static_cast<const char*> (data) + headerSize,
+                                       juce::jmin (sizeInBytes - headerSize, declared));
+    }
+
+    // A parameter value that does not read as a finite number is dropped, so the parameter takes
+    // its default: the framework would otherwise store NaN in it.
+    void dropNonFiniteParameterValues (juce::ValueTree& state)
+    {
+        static const juce::Identifier paramType { "PARAM" };
+        static const juce::Identifier valueProperty { "value" };
+
+        for (auto child : state)
+            if (child.hasType (paramType) && child.hasProperty (valueProperty)
+                && ! std::isfinite ((float) child.getProperty (valueProperty)))
+                child.removeProperty (valueProperty, nullptr);
+    }
 
     constexpr int minAnalyzerOrder = 11;
     constexpr int maxAnalyzerOrder = 13;
@@ -22,10 +60,10 @@ QuorvaneAudioProcessor::BusesProperties QuorvaneAudioProcessor::makeBusesPropert
 QuorvaneAudioProcessor::QuorvaneAudioProcessor()
     : juce::AudioProcessor (makeBusesProperties()),
       apvts (*this, nullptr, "Parameters", createParameterLayout()),
+      params (apvts),
       presetManager (*this)
 {
     sidechainLabels.fill ("SC");
-    spectralEngine.attachSharedCurve (&shaperCurve);
 }
 
 QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
@@ -33,18 +71,333 @@ QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
     cancelPendingUpdate();
 }
 
-const juce::String QuorvaneAudioProcessor::getName() const { return "Quorvane"; }
-
-// Temporary until the ducking engines are wired in: the main signal passes unchanged.
-void QuorvaneAudioProcessor::prepareToPlay (double, int)
+QuorvaneAudioProcessor::ParameterPointers::ParameterPointers (juce::AudioProcessorValueTreeState& state)
 {
-    updateReportedLatency();
+    const auto global = [&state] (const char* id) {
+        auto* value = state.getRawParameterValue (id);
+        jassert (value != nullptr);
+        return value;
+    };
+    const auto input = [&global] (const char* suffix) { return global (inputParamID (0, suffix).toRawUTF8()); };
+
+    outputGain = global (ParamIDs::outputGain);
+    pumpEnabled = global (ParamIDs::pumpEnabled);
+    envelopeMode = global (ParamIDs::envelopeMode);
+    envelopeLengthMs = global (ParamIDs::envelopeLengthMs);
+    enabled = input (ParamIDs::enabled);
+    duckAmount = input (ParamIDs::duckAmount);
+    attackTime = input (ParamIDs::attackTime);
+    releaseTime = input (ParamIDs::releaseTime);
+    releaseShape = input (ParamIDs::releaseShape);
+    holdTime = input (ParamIDs::holdTime);
+    muteEnabled = input (ParamIDs::muteEnabled);
+    muteLength = input (ParamIDs::muteLength);
+    bandMode = input (ParamIDs::bandMode);
+    bandLowFreq = input (ParamIDs::bandLowFreq);
+    bandHighFreq = input (ParamIDs::bandHighFreq);
+    releaseSyncEnabled = input (ParamIDs::releaseSyncEnabled);
+    releaseSyncDivision = input (ParamIDs::releaseSyncDivision);
+    lookahead = input (ParamIDs::lookahead);
+    hpEnabled = input (ParamIDs::hpEnabled);
+    hpFreq = input (ParamIDs::hpFreq);
+    hpSlope = input (ParamIDs::hpSlope);
+    lpEnabled = input (ParamIDs::lpEnabled);
+    lpFreq = input (ParamIDs::lpFreq);
+    lpSlope = input (ParamIDs::lpSlope);
 }
 
-void QuorvaneAudioProcessor::releaseResources() {}
+QuorvaneAudioProcessor::UpdatePoller::UpdatePoller (QuorvaneAudioProcessor& ownerToNotify)
+    : owner (ownerToNotify)
+{
+    constexpr int pollIntervalMs = 15;
+    startTimer (pollIntervalMs);
+}
 
-// Temporary until the ducking engines are wired in: the main signal passes unchanged.
-void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+QuorvaneAudioProcessor::UpdatePoller::~UpdatePoller()
+{
+    stopTimer();
+}
+
+void QuorvaneAudioProcessor::UpdatePoller::timerCallback()
+{
+    if (owner.asyncUpdateWanted.exchange (false, std::memory_order_acq_rel))
+        owner.triggerAsyncUpdate();
+}
+
+const juce::String QuorvaneAudioProcessor::getName() const { return "Quorvane"; }
+
+void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    preparing.store (true, std::memory_order_release);
+
+    currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    const auto maxBlock = juce::jmax (1, maximumExpectedSamplesPerBlock);
+
+    displayFeeds.setRequestedOrder (getDisplayFFTOrder());
+    displayFeeds.prepare (currentSampleRate);
+
+    broadbandEngine.prepare (currentSampleRate, maxBlock);
+    spectralEngine.attachSharedCurve (&shaperCurve);
+    spectralEngine.prepare (currentSampleRate, maxBlock);
+
+    applyEngineSettings (true);
+    readInputSettingsDirectly();
+
+    latencyToReport.store (computeLatencySamples(), std::memory_order_release);
+    updateReportedLatency();
+
+    preparing.store (false, std::memory_order_release);
+}
+
+void QuorvaneAudioProcessor::readInputSettingsDirectly() noexcept
+{
+    // Hosts may process before any tempo arrives, so the plain release time is used here; the
+    // first block's settings pass takes release sync into account.
+    auto& s = currentSettings;
+    s.enabled = params.enabled->load() > 0.5f;
+    s.duckAmount = params.duckAmount->load() / 100.0f;
+    s.attackMs = params.attackTime->load();
+    s.releaseMs = params.releaseTime->load();
+    s.releaseShape = (int) params.releaseShape->load();
+    s.holdMs = params.holdTime->load();
+    s.muteEnabled = params.muteEnabled->load() > 0.5f;
+    s.muteLengthMs = params.muteLength->load();
+    s.lookaheadMs = params.lookahead->load();
+
+    lastBandMode = (int) params.bandMode->load();
+    lastBandLowHz = params.bandLowFreq->load();
+    lastBandHighHz = params.bandHighFreq->load();
+
+    broadbandEngine.setInputSettings (0, s);
+    spectralEngine.setInputSettings (0, s, lastBandMode, lastBandLowHz, lastBandHighHz);
+    broadbandEngine.applyLookahead();
+    spectralEngine.applyLookahead();
+}
+
+void QuorvaneAudioProcessor::releaseResources()
+{
+    displayFeeds.releaseResources();
+}
+
+void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto numSamples = buffer.getNumSamples();
+
+    if (preparing.load (std::memory_order_acquire))
+    {
+        if (! buffer.hasBeenCleared())
+            buffer.clear();
+        return;
+    }
+
+    if (buffer.getNumChannels() < 2 || numSamples <= 0)
+        return;
+
+    readHostTempo();
+
+    applyEngineSettings (forceSettingsReload.exchange (false, std::memory_order_acq_rel));
+
+    if (resetBroadbandRequested.exchange (false, std::memory_order_acq_rel))
+        broadbandEngine.reset();
+    if (resetSpectralRequested.exchange (false, std::memory_order_acq_rel))
+        spectralEngine.reset();
+
+    const auto* sidechain = findSidechainChannel (buffer);
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+
+    float rawReduction = 0.0f;
+    float clampedReduction = 0.0f;
+    float makeupGain = 1.0f;
+    const float* binReductions = nullptr;
+
+    if (spectralActive.load (std::memory_order_relaxed))
+    {
+        spectralEngine.process (left, right, sidechain, numSamples);
+        rawReduction = spectralEngine.getBlockRawReduction();
+        clampedReduction = spectralEngine.getBlockClampedReduction();
+        makeupGain = spectralEngine.getMakeupGain();
+        binReductions = spectralEngine.getBinReductions();
+    }
+    else
+    {
+        broadbandEngine.process (left, right, sidechain, numSamples);
+        rawReduction = broadbandEngine.getBlockRawReduction();
+        clampedReduction = broadbandEngine.getBlockClampedReduction();
+        makeupGain = broadbandEngine.getMakeupGain();
+    }
+
+    displayFeeds.publishBlock (rawReduction,
+                               clampedReduction,
+                               makeupGain,
+                               (int) params.bandMode->load(),
+                               binReductions,
+                               left,
+                               sidechain,
+                               numSamples);
+}
+
+void QuorvaneAudioProcessor::readHostTempo() noexcept
+{
+    hostTempoValid = false;
+    if (auto* playHead = getPlayHead())
+    {
+        if (const auto position = playHead->getPosition())
+        {
+            if (const auto bpm = position->getBpm())
+            {
+                hostTempoBpm = (float) *bpm;
+                hostTempoValid = true;
+            }
+        }
+    }
+}
+
+const float* QuorvaneAudioProcessor::findSidechainChannel (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    // The sidechain is input bus 1; its channels follow the main input's in the buffer. Only its
+    // first channel drives the engines.
+    const auto firstChannel = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
+    const auto numChannels = getBusCount (true) > 1 ? getChannelCountOfBus (true, 1) : 0;
+    const auto available = juce::jmin (numChannels, buffer.getNumChannels() - firstChannel);
+
+    const float* first = available >= 1 ? buffer.getReadPointer (firstChannel) : nullptr;
+    sidechainConnected.store (first != nullptr, std::memory_order_relaxed);
+
+    float peak = 0.0f;
+    if (first != nullptr)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            peak = juce::jmax (peak, std::abs (first[i]));
+
+    constexpr float activeThreshold = 1.0e-4f;
+    sidechainActive.store (peak > activeThreshold, std::memory_order_relaxed);
+    return first;
+}
+
+void QuorvaneAudioProcessor::applyEngineSettings (bool force) noexcept
+{
+    constexpr float tolerance = 0.001f;
+    constexpr float frequencyTolerance = 0.1f;
+    const auto moved = [] (float a, float b, float limit) { return std::abs (a - b) > limit; };
+
+    const auto outputGainDb = params.outputGain->load();
+    if (force || moved (outputGainDb, lastOutputGainDb, tolerance))
+    {
+        lastOutputGainDb = outputGainDb;
+        const auto linear = std::pow (10.0f, juce::jlimit (-12.0f, 12.0f, outputGainDb) / 20.0f);
+        broadbandEngine.setOutputGain (linear);
+        spectralEngine.setOutputGain (linear);
+    }
+
+    const auto inputEnabled = params.enabled->load() > 0.5f;
+    const auto bandMode = (int) params.bandMode->load();
+    const auto envelopeModeOn = params.envelopeMode->load() > 0.5f;
+    const auto wantSpectral = inputEnabled && bandMode == 0 && ! envelopeModeOn;
+
+    auto switchedToSpectral = false;
+    if (wantSpectral != spectralActive.load (std::memory_order_relaxed))
+    {
+        spectralActive.store (wantSpectral, std::memory_order_release);
+        if (wantSpectral)
+        {
+            resetSpectralRequested.store (true, std::memory_order_release);
+            spectralJustActivated = true;
+            switchedToSpectral = true;
+        }
+        else
+        {
+            resetBroadbandRequested.store (true, std::memory_order_release);
+        }
+        requestAsyncUpdate();
+    }
+
+    const auto forceSpectralHandover = spectralJustActivated && wantSpectral;
+
+    broadbandEngine.setPumpEnabled (params.pumpEnabled->load() > 0.5f);
+
+    const auto envelopeLength = params.envelopeLengthMs->load();
+    if (moved (envelopeLength, lastEnvelopeLengthMs, tolerance))
+    {
+        lastEnvelopeLengthMs = envelopeLength;
+        pendingEnvelopeLengthMs.store (envelopeLength, std::memory_order_release);
+        requestAsyncUpdate();
+    }
+
+    auto changed = force;
+    auto& s = currentSettings;
+    const auto updateFloat = [&changed, &moved] (float& field, float value) {
+        if (moved (value, field, tolerance))
+        {
+            field = value;
+            changed = true;
+        }
+    };
+    const auto updateExact = [&changed] (auto& field, auto value) {
+        if (field != value)
+        {
+            field = value;
+            changed = true;
+        }
+    };
+
+    updateExact (s.enabled, inputEnabled);
+    updateFloat (s.duckAmount, params.duckAmount->load() / 100.0f);
+    updateFloat (s.attackMs, params.attackTime->load());
+    updateFloat (s.releaseMs,
+                 releaseTimeMs (params.releaseTime->load(),
+                                params.releaseSyncEnabled->load() > 0.5f,
+                                (int) params.releaseSyncDivision->load(),
+                                hostTempoValid,
+                                hostTempoBpm));
+    updateExact (s.releaseShape, (int) params.releaseShape->load());
+    updateFloat (s.holdMs, params.holdTime->load());
+    updateExact (s.muteEnabled, params.muteEnabled->load() > 0.5f);
+    updateFloat (s.muteLengthMs, params.muteLength->load());
+    updateFloat (s.lookaheadMs, params.lookahead->load());
+
+    const auto hpOn = params.hpEnabled->load() > 0.5f;
+    const auto hpHz = params.hpFreq->load();
+    const auto hpSlope = (int) params.hpSlope->load();
+    const auto lpOn = params.lpEnabled->load() > 0.5f;
+    const auto lpHz = params.lpFreq->load();
+    const auto lpSlope = (int) params.lpSlope->load();
+    broadbandEngine.setSidechainFilters (0, hpOn, hpHz, hpSlope, lpOn, lpHz, lpSlope);
+    spectralEngine.setSidechainFilters (0, hpOn, hpHz, hpSlope, lpOn, lpHz, lpSlope);
+
+    auto bandChanged = changed || switchedToSpectral || forceSpectralHandover;
+    const auto bandLow = params.bandLowFreq->load();
+    const auto bandHigh = params.bandHighFreq->load();
+    if (bandMode != lastBandMode || moved (bandLow, lastBandLowHz, frequencyTolerance)
+        || moved (bandHigh, lastBandHighHz, frequencyTolerance))
+    {
+        lastBandMode = bandMode;
+        lastBandLowHz = bandLow;
+        lastBandHighHz = bandHigh;
+        bandChanged = true;
+    }
+
+    if (envelopeModeOn || ! wantSpectral)
+        broadbandEngine.setInputSettings (0, s);
+
+    if (bandChanged || changed)
+        spectralEngine.setInputSettings (0, s, lastBandMode, lastBandLowHz, lastBandHighHz);
+
+    if (forceSpectralHandover)
+        spectralJustActivated = false;
+
+    broadbandEngine.applyLookahead();
+    spectralEngine.applyLookahead();
+
+    publishLatency();
+}
+
+void QuorvaneAudioProcessor::publishLatency() noexcept
+{
+    const auto latency = computeLatencySamples();
+    if (latencyToReport.exchange (latency, std::memory_order_acq_rel) != latency)
+        requestAsyncUpdate();
+}
 
 double QuorvaneAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool QuorvaneAudioProcessor::acceptsMidi() const { return false; }
@@ -68,9 +421,75 @@ const juce::String QuorvaneAudioProcessor::getProgramName (int) { return "Defaul
 
 void QuorvaneAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-// Temporary until the session state is implemented.
-void QuorvaneAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void QuorvaneAudioProcessor::setStateInformation (const void*, int) {}
+void QuorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = apvts.copyState();
+
+    state.appendChild (getSpectralShapers().toValueTree(), nullptr);
+    state.appendChild (getGainEnvelope().toValueTree(), nullptr);
+
+    juce::ValueTree labels (sidechainLabelsType);
+    for (int input = 0; input < kNumTriggerInputs; ++input)
+        labels.setProperty (labelProperty (input), sidechainLabels[(size_t) input], nullptr);
+    state.appendChild (labels, nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void QuorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    // A hostile project must not crash the host: the framework's XML reader overflows the stack on
+    // deeply nested text and expands DTD entities without a limit, so such text is never parsed.
+    if (! isSafeToParse (stateBlockText (data, sizeInBytes)))
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+        return;
+
+    auto state = juce::ValueTree::fromXml (*xml);
+    if (! state.isValid())
+        return;
+
+    if (auto shapers = state.getChildWithName (SpectralShapers::kTreeType); shapers.isValid())
+    {
+        getSpectralShapers().fromValueTree (shapers);
+        state.removeChild (shapers, nullptr);
+    }
+
+    if (auto envelope = state.getChildWithName (GainEnvelope::kTreeType); envelope.isValid())
+    {
+        getGainEnvelope().fromValueTree (envelope);
+        state.removeChild (envelope, nullptr);
+    }
+
+    if (auto labels = state.getChildWithName (sidechainLabelsType); labels.isValid())
+    {
+        for (int input = 0; input < kNumTriggerInputs; ++input)
+            sidechainLabels[(size_t) input] = labels.getProperty (labelProperty (input), juce::String (input + 1)).toString();
+        state.removeChild (labels, nullptr);
+    }
+
+    dropNonFiniteParameterValues (state);
+    apvts.replaceState (state);
+
+    // The audio thread reads the drawn shape only through the published curve, so a restored
+    // shape must be published here, or the project would sound different until the window opens.
+    publishShaperCurve();
+    requestSettingsReload();
+
+    setDisplayFFTOrder (apvts.state.getProperty (displayFFTOrderProperty, maxAnalyzerOrder));
+    setLookaheadDiscrete (apvts.state.getProperty (lookaheadDiscreteProperty, false));
+}
+
+void QuorvaneAudioProcessor::publishShaperCurve()
+{
+    shaperCurve.publish (getSpectralShapers().getShape (0));
+}
 
 bool QuorvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -90,6 +509,7 @@ void QuorvaneAudioProcessor::setDisplayFFTOrder (int order)
 {
     const auto clamped = juce::jlimit (minAnalyzerOrder, maxAnalyzerOrder, order);
     displayFFTOrder.store (clamped, std::memory_order_release);
+    displayFeeds.setRequestedOrder (clamped);
     apvts.state.setProperty (displayFFTOrderProperty, clamped, nullptr);
 }
 
@@ -114,12 +534,16 @@ void QuorvaneAudioProcessor::setSidechainLabel (int inputIndex, const juce::Stri
 
 int QuorvaneAudioProcessor::computeLatencySamples() const noexcept
 {
-    return 0;
+    // Audio thread: the engines' delays are plain members, so only this thread reads them; the
+    // message thread sees the result through latencyToReport.
+    return spectralActive.load (std::memory_order_relaxed)
+             ? spectralEngine.getMainDelaySamples() + SpectralDucker::kLatencySamples
+             : broadbandEngine.getLatencySamples();
 }
 
 void QuorvaneAudioProcessor::updateReportedLatency()
 {
-    const auto latency = computeLatencySamples();
+    const auto latency = latencyToReport.load (std::memory_order_acquire);
     if (latency != getLatencySamples())
         setLatencySamples (latency);
 }
@@ -127,6 +551,10 @@ void QuorvaneAudioProcessor::updateReportedLatency()
 void QuorvaneAudioProcessor::handleAsyncUpdate()
 {
     updateReportedLatency();
+
+    const auto pendingLength = pendingEnvelopeLengthMs.exchange (0.0f, std::memory_order_acq_rel);
+    if (pendingLength > 0.0f)
+        getGainEnvelope().setLength (pendingLength);
 }
 } // namespace Quorvane
 

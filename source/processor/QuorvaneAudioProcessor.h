@@ -6,6 +6,8 @@
 #include <atomic>
 
 #include "engine/BroadbandDucker.h"
+#include "engine/DisplayFeeds.h"
+#include "engine/InputSettings.h"
 #include "engine/PublishedShaperCurve.h"
 #include "engine/SpectralDucker.h"
 #include "engine/TriggerInputs.h"
@@ -77,35 +79,129 @@ public:
     // Message thread: the shaper curve the spectral engine reads; the shape editor publishes into it.
     PublishedShaperCurve& getPublishedShaperCurve() noexcept { return shaperCurve; }
 
+    // Message thread. Hands input 0's drawn shape to the spectral engine; called after anything
+    // that replaces the shapes (state restore, preset load, the shape editor).
+    void publishShaperCurve();
+
     // Message thread.
     PresetManager& getPresetManager() noexcept { return presetManager; }
 
+    // Message thread: the meter and analyzer data the audio thread publishes.
+    DisplayFeeds& getDisplayFeeds() noexcept { return displayFeeds; }
+    const DisplayFeeds& getDisplayFeeds() const noexcept { return displayFeeds; }
+
+    // Any thread: which engine the last settings pass chose.
+    bool isSpectralActive() const noexcept { return spectralActive.load (std::memory_order_acquire); }
+    // Any thread: the sidechain bus state of the last block.
+    bool isSidechainConnected() const noexcept { return sidechainConnected.load (std::memory_order_relaxed); }
+    bool isSidechainActive() const noexcept { return sidechainActive.load (std::memory_order_relaxed); }
+
     juce::AudioProcessorValueTreeState apvts;
+
+    // Audio thread (processBlock, prepareToPlay): reads every parameter into the engines.
+    void applyEngineSettings (bool force) noexcept;
 
 private:
     //==============================================================================
+    // Raw parameter values, looked up once: the audio thread never searches the tree by ID.
+    struct ParameterPointers
+    {
+        explicit ParameterPointers (juce::AudioProcessorValueTreeState& state);
+
+        std::atomic<float>* outputGain;
+        std::atomic<float>* pumpEnabled;
+        std::atomic<float>* envelopeMode;
+        std::atomic<float>* envelopeLengthMs;
+        std::atomic<float>* enabled;
+        std::atomic<float>* duckAmount;
+        std::atomic<float>* attackTime;
+        std::atomic<float>* releaseTime;
+        std::atomic<float>* releaseShape;
+        std::atomic<float>* holdTime;
+        std::atomic<float>* muteEnabled;
+        std::atomic<float>* muteLength;
+        std::atomic<float>* bandMode;
+        std::atomic<float>* bandLowFreq;
+        std::atomic<float>* bandHighFreq;
+        std::atomic<float>* releaseSyncEnabled;
+        std::atomic<float>* releaseSyncDivision;
+        std::atomic<float>* lookahead;
+        std::atomic<float>* hpEnabled;
+        std::atomic<float>* hpFreq;
+        std::atomic<float>* hpSlope;
+        std::atomic<float>* lpEnabled;
+        std::atomic<float>* lpFreq;
+        std::atomic<float>* lpSlope;
+    };
+
+    // Posting to the message queue takes a lock and makes a system call, which the audio thread
+    // must not do. The audio thread raises a flag instead; this timer, on the message thread,
+    // turns it into the asynchronous update.
+    class UpdatePoller : private juce::Timer
+    {
+    public:
+        explicit UpdatePoller (QuorvaneAudioProcessor& ownerToNotify);
+        ~UpdatePoller() override;
+
+    private:
+        void timerCallback() override;
+        QuorvaneAudioProcessor& owner;
+    };
+
     void handleAsyncUpdate() override;
+    // Audio thread: asks the message thread for the asynchronous update without posting.
+    void requestAsyncUpdate() noexcept { asyncUpdateWanted.store (true, std::memory_order_release); }
+    void readInputSettingsDirectly() noexcept;
+    void readHostTempo() noexcept;
+    const float* findSidechainChannel (const juce::AudioBuffer<float>& buffer) noexcept;
+    void publishLatency() noexcept;
     // Message thread (or prepareToPlay): reports the current engine latency if it changed.
     void updateReportedLatency();
     int computeLatencySamples() const noexcept;
 
     static BusesProperties makeBusesProperties();
 
+    ParameterPointers params;
+
     BroadbandDucker broadbandEngine;
     SpectralDucker spectralEngine;
     PublishedShaperCurve shaperCurve;
 
-    std::atomic<bool> forceSettingsReload { false };
+    std::atomic<bool> sidechainConnected { false };
+    std::atomic<bool> sidechainActive { false };
     std::atomic<bool> spectralActive { false };
+    std::atomic<bool> resetSpectralRequested { false };
+    bool spectralJustActivated = false;
+    std::atomic<bool> resetBroadbandRequested { false };
+    std::atomic<bool> forceSettingsReload { false };
     std::atomic<float> pendingEnvelopeLengthMs { 0.0f };
+    std::atomic<int> latencyToReport { 0 };
+    std::atomic<bool> asyncUpdateWanted { false };
+
+    InputSettings currentSettings;
+    float lastOutputGainDb = 0.0f;
+    float lastEnvelopeLengthMs = -1.0f;
+    int lastBandMode = -1;
+    float lastBandLowHz = -1.0f;
+    float lastBandHighHz = -1.0f;
+
+    double currentSampleRate = 44100.0;
+    std::atomic<bool> preparing { false };
+    bool hostTempoValid = false;
+    float hostTempoBpm = 120.0f;
 
     std::atomic<int> displayFFTOrder { 13 };
     std::atomic<bool> lookaheadDiscrete { false };
 
     std::array<juce::String, (size_t) kNumTriggerInputs> sidechainLabels;
 
-    // Built last: its constructor registers on every parameter of the complete tree.
+    // Built after the tree and the engines: its constructor registers on every parameter.
     PresetManager presetManager;
+
+    // The analyzer's transforms and window tables, built after everything else.
+    DisplayFeeds displayFeeds;
+
+    UpdatePoller updatePoller { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneAudioProcessor)
 };

@@ -168,9 +168,8 @@ TEST (ParameterLayout, StoredValuesRoundTripThroughTheNormalisedRange)
         {
             ranged->setValueNotifyingHost (normalised);
             const auto stored = ranged->convertFrom0to1 (ranged->getValue());
-            const auto position = ranged->getValue();
             ranged->setValueNotifyingHost (ranged->convertTo0to1 (stored));
-            EXPECT_FLOAT_EQ (ranged->getValue(), position) << ranged->getParameterID() << " at " << normalised;
+            EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getValue()), stored) << ranged->getParameterID() << " at " << normalised;
         }
     }
 }
