@@ -400,8 +400,8 @@ int main (int argc, char* argv[])
     // detection, a threshold at Quorvane's trigger level (0.01), the largest ratio, a hard knee and
     // Quorvane's default attack and release times.
     const std::pair<const char*, const char*> peerParameters[] = {
-        { "sct", "External" }, { "scm", "Peak" }, { "scs", "Left" }, { "al", "0.01" },
-        { "cr", "100" },       { "kn", "1" },      { "at", "0" },    { "rt", "35" },
+        { "sym:sct", "External" }, { "sym:scm", "Peak" }, { "sym:scs", "Left" }, { "sym:al", "0.01" },
+        { "sym:cr", "100" },       { "sym:kn", "1" },      { "sym:at", "0" },    { "sym:rt", "35" },
     };
     const juce::String peerSettings = "external sidechain (sct = External, scs = Left), peak detection (scm = Peak), "
                                       "attack threshold 0.01 (-40 dB), ratio 100:1, hard knee (kn = 1), attack 0 ms, "

@@ -329,16 +329,10 @@ TEST_F (RenderToolTest, CompensatedBroadbandRenderIsAlignedAndKeepsTheTail)
     folder.writeWav ("main.wav", main);
     folder.writeWav ("sc.wav", silence (2, 30000));
 
-    std::ostringstream out, err;
-    RenderOptions options;
-    ASSERT_TRUE (RenderOptions::parse ({ "--main", "main.wav", "--sidechain", "sc.wav", "-o", "out.wav", "--set",
-                                         "input0_lookahead=3", "--block", "500" },
-                                       folder.folder, options)
-                     .ok);
-    RenderJob job (options, out, err, false);
-    ASSERT_EQ (job.run(), RenderJob::success) << err.str();
-
-    EXPECT_EQ (job.getSummary().latencySamples, 144); // 3 ms at 48 kHz
+    const auto outcome = folder.run ({ "--main", "main.wav", "--sidechain", "sc.wav", "-o", "out.wav", "--set",
+                                       "input0_lookahead=3", "--block", "500" });
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
+    EXPECT_TRUE (contains (outcome.out, "latency 144 samples (compensated)")) << outcome.out; // 3 ms at 48 kHz
     const auto rendered = folder.readWav ("out.wav");
     ASSERT_EQ (rendered.getNumChannels(), 2);
     ASSERT_EQ (rendered.getNumSamples(), main.getNumSamples());
@@ -373,15 +367,10 @@ TEST_F (RenderToolTest, CompensatedSpectralRenderIsAligned)
     folder.writeWav ("main.wav", main);
     folder.writeWav ("sc.wav", silence (2, 24000));
 
-    std::ostringstream out, err;
-    RenderOptions options;
-    ASSERT_TRUE (RenderOptions::parse ({ "--main", "main.wav", "--sidechain", "sc.wav", "-o", "out.wav", "--set",
-                                         "input0_bandMode=Spectral", "--set", "input0_lookahead=3" },
-                                       folder.folder, options)
-                     .ok);
-    RenderJob job (options, out, err, false);
-    ASSERT_EQ (job.run(), RenderJob::success) << err.str();
-    EXPECT_EQ (job.getSummary().latencySamples, 144 + 2048);
+    const auto outcome = folder.run ({ "--main", "main.wav", "--sidechain", "sc.wav", "-o", "out.wav", "--set",
+                                       "input0_bandMode=Spectral", "--set", "input0_lookahead=3" });
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
+    EXPECT_TRUE (contains (outcome.out, "latency 2192 samples (compensated)")) << outcome.out; // 144 + 2048
 
     const auto rendered = folder.readWav ("out.wav");
     ASSERT_EQ (rendered.getNumSamples(), main.getNumSamples());

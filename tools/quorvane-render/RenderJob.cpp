@@ -3,7 +3,6 @@
 #include "FixedTempoPlayHead.h"
 #include "RenderPlot.h"
 
-#include "engine/MeterSnapshot.h"
 #include "presets/PresetManager.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
@@ -70,9 +69,6 @@ namespace
 
         return true;
     }
-
-    // The block's raw and clamped reduction, as the meter would show it.
-    MeterSnapshot readBlockMeter (QuorvaneAudioProcessor&) { return {}; }
 
     bool isOneOf (const juce::String& text, std::initializer_list<const char*> words)
     {
@@ -481,7 +477,8 @@ juce::Result RenderJob::render (QuorvaneAudioProcessor& processor, Sources& sour
         processor.processBlock (block, midi);
         processor.handleUpdateNowIfNeeded();
 
-        const auto meter = readBlockMeter (processor);
+        // The block's raw and clamped reduction, as the meter shows them.
+        const auto meter = processor.getDisplayFeeds().readMeter();
         const auto reportedLatency = processor.getLatencySamples();
 
         if (reportedLatency != latency && ! latencyChangeReported)

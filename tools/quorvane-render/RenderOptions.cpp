@@ -212,8 +212,10 @@ Options:
                        --tempo 128
   --block N          Processing block size in samples (default 512).
                        --block 64
-  --report CSV       Writes the gain reduction of every block: its time on the output's timeline,
-                     the raw and the clamped reduction (1 - gain) and the latency in samples.
+  --report CSV       Writes the gain reduction of every block: the time of its first sample on the
+                     output's timeline (slightly negative for a block that straddles the removed
+                     latency), the raw and the clamped reduction (1 - gain) and the latency in
+                     samples.
                        --report ducking.csv
   --plot PNG         Draws the main input, the output and the gain reduction over time.
                        --plot ducking.png

@@ -19,7 +19,23 @@ namespace
         const juce::Colour accent { 0xff38c9e0 };
         const juce::Colour sidechain { 0xff7fb2ff };
         const juce::Colour pink { 0xffff80b0 };
+        const juce::Colour backgroundVeil { 0xe005070c };
     } // namespace Colours
+
+    // Lane captions sit on a veil so that the data drawn beneath them cannot swallow them.
+    void drawCaption (juce::Graphics& g, const juce::String& caption, juce::Rectangle<float> area,
+                      juce::Justification justification, juce::Colour colour)
+    {
+        const juce::Font font (13.0f, juce::Font::bold);
+        const auto width = font.getStringWidthFloat (caption) + 12.0f;
+        const auto box = justification.appliedToRectangle (juce::Rectangle<float> (width, 18.0f), area);
+
+        g.setColour (Colours::backgroundVeil);
+        g.fillRoundedRectangle (box, 4.0f);
+        g.setFont (font);
+        g.setColour (colour);
+        g.drawText (caption, box, juce::Justification::centred);
+    }
 
     constexpr float leftMargin = 64.0f;
     constexpr float rightMargin = 24.0f;
@@ -161,9 +177,7 @@ void RenderPlot::drawWaveLane (juce::Graphics& g, juce::Rectangle<float> area, c
     g.setColour (Colours::hairline);
     g.drawRoundedRectangle (area.reduced (0.5f), 6.0f, 1.0f);
 
-    g.setFont (juce::Font (13.0f, juce::Font::bold));
-    g.setColour (colour);
-    g.drawText (label, area.reduced (10.0f, 6.0f).removeFromTop (16.0f), juce::Justification::topLeft);
+    drawCaption (g, label, area.reduced (6.0f, 5.0f), juce::Justification::topLeft, colour);
 }
 
 void RenderPlot::drawReductionLane (juce::Graphics& g, juce::Rectangle<float> area) const
@@ -225,9 +239,7 @@ void RenderPlot::drawReductionLane (juce::Graphics& g, juce::Rectangle<float> ar
     g.setColour (Colours::hairline);
     g.drawRoundedRectangle (area.reduced (0.5f), 6.0f, 1.0f);
 
-    g.setFont (juce::Font (13.0f, juce::Font::bold));
-    g.setColour (Colours::pink);
-    g.drawText ("Gain reduction", area.reduced (10.0f, 6.0f).removeFromBottom (16.0f), juce::Justification::bottomLeft);
+    drawCaption (g, "Gain reduction", area.reduced (6.0f, 5.0f), juce::Justification::bottomLeft, Colours::pink);
 }
 
 void RenderPlot::drawTimeAxis (juce::Graphics& g, juce::Rectangle<float> plotArea, float axisY) const
