@@ -441,7 +441,8 @@ TEST (SpectralDucker, MuteWindowStartsNoEarlierThanTheLatencyAfterTheTrigger)
             auto ducker = makeDucker (c.sampleRate, settings);
 
             const int length = 6 * kFrame + trigger;
-            Samples left = binSine (37, 0.5f, length, 0.2), right = left;
+            // Noise crosses zero within a few samples, so the window opens right after the wait.
+            Samples left = noise (length, 0.5f, 11), right = left;
             Samples sidechain ((size_t) length, 0.0f);
             std::fill (sidechain.begin() + trigger, sidechain.begin() + trigger + 300, 0.5f);
 
@@ -459,7 +460,7 @@ TEST (SpectralDucker, MuteWindowStartsNoEarlierThanTheLatencyAfterTheTrigger)
         }
 
         ASSERT_GE (first, trigger + kFrame) << c.sampleRate << " Hz, lookahead " << c.lookaheadMs;
-        EXPECT_LE (first, trigger + kFrame + 64);
+        EXPECT_LE (first, trigger + kFrame + 8);
         EXPECT_LT (lastDifference (outputs[0], outputs[1]), first + window);
         EXPECT_GT (lastDifference (outputs[0], outputs[1]), first + window - 64);
     }
