@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -33,6 +34,7 @@ struct Settings
     juce::String machine;
     juce::String date;
     juce::String peerVersion;
+    juce::String loadAverage; // of the machine when the measurement starts, where the system tells it
     bool listPeerParameters = false;
 };
 
@@ -48,15 +50,28 @@ struct Row
 };
 
 //==============================================================================
+// CPU time of the calling thread: the machine is shared, and wall time would charge every row for
+// whatever else ran meanwhile. Both hosts process on the calling thread.
+double threadCpuSeconds()
+{
+#if JUCE_WINDOWS
+    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+#else
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+#endif
+}
+
 // Hands the signal to work block by block in a host buffer of kHostChannels channels and returns
-// the wall time. The copy into the host buffer is part of every row, floors included.
+// the thread's CPU time. The copy into the host buffer is part of every row, floors included.
 double runSignal (const Quorvane::DemoSignals::Pair& signal, int numSamples, int blockSize, const Workload& work,
                   bool silentSidechain = false, double* outputEnergy = nullptr)
 {
     juce::AudioBuffer<float> buffer (kHostChannels, blockSize);
     double energy = 0.0;
 
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = threadCpuSeconds();
 
     for (int position = 0; position < numSamples; position += blockSize)
     {
@@ -80,7 +95,7 @@ double runSignal (const Quorvane::DemoSignals::Pair& signal, int numSamples, int
                     energy += (double) block.getSample (channel, i) * block.getSample (channel, i);
     }
 
-    const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    const auto elapsed = threadCpuSeconds() - start;
 
     if (outputEnergy != nullptr)
         *outputEnergy = energy;
@@ -317,11 +332,14 @@ juce::String buildReport (const Settings& settings, const std::vector<Row>& rows
     juce::String text;
     text << "# Benchmarks\n\n"
          << "Written by `scripts/bench` on " << settings.date << ", on " << settings.machine << " ("
-         << juce::SystemStats::getNumCpus() << " logical CPUs), Release build, all rows in one run.\n\n"
+         << juce::SystemStats::getNumCpus() << " logical CPUs), Release build, all rows in one run"
+         << (settings.loadAverage.isNotEmpty() ? " (load average " + settings.loadAverage + " at the start)" : juce::String())
+         << ".\n\n"
          << "Signal: " << fixed (settings.seconds, 0) << " s at " << fixed (settings.sampleRate, 0) << " Hz in blocks of "
          << settings.blockSize << ", a stereo main (pad and bass) with a stereo sidechain (kick on every beat, hi-hat on "
          << "the off-beats), the demo signal of `quorvane-demo-signals`. Each row is the best of " << settings.repeats
-         << " passes; every pass copies each block into the host buffer first, floors included. "
+         << " passes, timed as the CPU time of the processing thread; every pass copies each block into the host "
+         << "buffer first, floors included. "
          << "ns/sample is per sample frame (both channels); % of one core is the share of one CPU core that real-time "
          << "processing at 48 kHz takes.\n\n"
          << "| Row | ns/sample | % of one core at 48 kHz | " << times << " peer | " << times << " copy floor | " << times
@@ -454,6 +472,9 @@ int main (int argc, char* argv[])
     rows.push_back ({ "FFT floor (3 forward + 2 inverse per hop)",
                       [&transformFloor] (juce::AudioBuffer<float>& block) { transformFloor.process (block); },
                       [&transformFloor] { transformFloor.reset(); } });
+
+    const auto loadAverage = juce::File ("/proc/loadavg").loadFileAsString();
+    settings.loadAverage = juce::StringArray::fromTokens (loadAverage, " ", "")[0];
 
     const auto signal = Quorvane::DemoSignals::generate (settings.seconds, settings.sampleRate);
     const auto numSamples = signal.main.getNumSamples();

@@ -474,6 +474,36 @@ TEST_F (RenderToolTest, PresetFileIsApplied)
     EXPECT_TRUE (contains (outcome.out, "latency 144 samples (compensated)")) << outcome.out;
 }
 
+// --tempo gives the processor a play head: a release synced to a quarter note lasts four times as
+// long at 60 BPM as at 240 BPM.
+TEST_F (RenderToolTest, TempoReachesTheProcessorThroughThePlayHead)
+{
+    folder.writeWav ("main.wav", noise (2, 96000));
+    folder.writeWav ("sc.wav", burst (96000, 4800, 480));
+
+    auto blocksDucked = [this] (const char* tempo)
+    {
+        const auto outcome = folder.run ({ "--main", "main.wav", "--sidechain", "sc.wav", "-o", "out.wav", "--report",
+                                           "out.csv", "--block", "480", "--tempo", tempo, "--set",
+                                           "input0_releaseShape=Linear", "--set", "input0_releaseSyncEnabled=on", "--set",
+                                           "input0_releaseSyncDivision=1/4" });
+        EXPECT_EQ (outcome.exitCode, 0) << outcome.err;
+
+        juce::StringArray lines;
+        lines.addLines (folder.file ("out.csv").loadFileAsString());
+        int ducked = 0;
+        for (int i = 1; i < lines.size(); ++i)
+            if (juce::StringArray::fromTokens (lines[i], ",", "")[2].getFloatValue() > 0.01f)
+                ++ducked;
+        return ducked;
+    };
+
+    const auto slow = blocksDucked ("60");  // release 1000 ms: about 100 blocks of 10 ms
+    const auto fast = blocksDucked ("240"); // release 250 ms: about 25 blocks
+    EXPECT_NEAR (slow, 100, 5);
+    EXPECT_NEAR (fast, 25, 5);
+}
+
 TEST_F (RenderToolTest, MonoMainIsDuplicatedToBothChannels)
 {
     auto mono = noise (1, 9600);
