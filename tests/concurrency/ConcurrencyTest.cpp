@@ -1,0 +1,74 @@
+// One thread processes audio while the message thread saves and restores state, loads presets,
+// moves parameters and reads the display feeds, the way a host and an open editor use the plug-in.
+#include <gtest/gtest.h>
+
+#include "processor/QuorvaneAudioProcessor.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+using Quorvane::QuorvaneAudioProcessor;
+
+TEST (Concurrency, AudioAndMessageThreadsShareThePluginSafely)
+{
+    QuorvaneAudioProcessor processor;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (processor.setBusesLayout (layout));
+    processor.prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocksProcessed { 0 };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (4, 256);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+        while (running.load())
+        {
+            for (int ch = 0; ch < 4; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+            processor.processBlock (buffer, midi);
+            blocksProcessed.fetch_add (1);
+        }
+    });
+
+    auto* bandMode = processor.apvts.getParameter ("input0_bandMode");
+    auto* duck = processor.apvts.getParameter ("input0_duckAmount");
+    auto* lookahead = processor.apvts.getParameter ("input0_lookahead");
+    auto& presets = processor.getPresetManager();
+    const auto factoryNames = presets.getFactoryPresetNames();
+
+    Quorvane::AnalyzerFrame frame;
+    juce::Random random (11);
+    for (int round = 0; round < 60; ++round)
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        duck->setValueNotifyingHost (random.nextFloat());
+        lookahead->setValueNotifyingHost (random.nextFloat());
+        bandMode->setValueNotifyingHost (round % 3 == 0 ? 0.0f : 1.0f);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        processor.setDisplayFFTOrder (11 + round % 3);
+        if (! factoryNames.isEmpty())
+            presets.loadFactoryPreset (factoryNames[round % factoryNames.size()]);
+
+        const auto meter = processor.getDisplayFeeds().readMeter();
+        EXPECT_TRUE (std::isfinite (meter.reduction));
+        processor.getDisplayFeeds().copyFrontFrame (frame);
+        EXPECT_TRUE (std::isfinite (processor.getDisplayFeeds().getCurrentGain()));
+        EXPECT_TRUE (std::isfinite (processor.getDisplayFeeds().getSidechainPeak()));
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    running.store (false);
+    audio.join();
+    EXPECT_GT (blocksProcessed.load(), 0);
+}
+} // namespace
