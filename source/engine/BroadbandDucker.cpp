@@ -22,6 +22,11 @@ void BroadbandDucker::prepare (double newSampleRate, int maxBlockSize)
     // The window length is counted in samples, so it follows the new rate.
     muteGate.configure (settings.muteEnabled, settings.lookaheadMs, settings.muteLengthMs);
 
+    const auto scratchSize = (size_t) std::max (maxBlockSize, 1);
+    detectorBuffer.assign (scratchSize, 0.0f);
+    gainBuffer.assign (scratchSize, 1.0f);
+    muteBuffer.assign (scratchSize, 1.0f);
+
     reset();
 }
 
@@ -79,7 +84,7 @@ void BroadbandDucker::process (float* left, float* right, const float* sidechain
     blockRawReduction = 0.0f;
     blockClampedReduction = 0.0f;
 
-    if (left == nullptr || right == nullptr || numSamples <= 0 || mainDelay.getBufferSize() <= 0)
+    if (left == nullptr || right == nullptr || numSamples <= 0 || detectorBuffer.empty())
         return;
 
     mainDelay.processChannel (0, left, numSamples);
@@ -87,25 +92,47 @@ void BroadbandDucker::process (float* left, float* right, const float* sidechain
 
     float rawMax = 0.0f;
     float clampedMax = 0.0f;
+    const auto scratchSize = (int) detectorBuffer.size();
 
-    for (int i = 0; i < numSamples; ++i)
+    // The parts keep no state that depends on each other, so running each over a chunk in turn
+    // gives exactly the samples of a sample-by-sample pass.
+    for (int start = 0; start < numSamples; start += scratchSize)
     {
-        const auto s = sidechainDelay.processSample (0, sidechainOrNull != nullptr ? sidechainOrNull[i] : 0.0f);
-        const auto d = conditioner.process (s);
-        const auto g = envelope.process (d);
-        rawMax = std::max (rawMax, 1.0f - g);
+        const auto n = std::min (scratchSize, numSamples - start);
+        auto* d = detectorBuffer.data();
+        auto* g = gainBuffer.data();
+        auto* t = muteBuffer.data();
+        auto* l = left + start;
+        auto* r = right + start;
 
-        const auto m = left[i];
-        const auto t = muteGate.process (d, m, previousMainSample);
-        previousMainSample = m;
+        if (sidechainOrNull != nullptr)
+            std::copy (sidechainOrNull + start, sidechainOrNull + start + n, d);
+        else
+            std::fill (d, d + n, 0.0f);
 
-        const auto e = std::max (std::min (g, 1.0f), 0.0f);
-        clampedMax = std::max (clampedMax, 1.0f - e);
+        sidechainDelay.processChannel (0, d, n);
+        conditioner.process (d, n);
+        envelope.process (d, g, n);
+        muteGate.process (d, l, previousMainSample, t, n);
 
-        // Pump mode sits the signal 6 dB up and dips from there, so it has no ceiling at unity.
-        const auto finalGain = pumpEnabled ? 2.0f * e * t : std::min (1.0f, t * e);
-        left[i] *= finalGain;
-        right[i] *= finalGain;
+        // 1 - g falls as g rises (also after rounding), so the largest reduction is 1 minus the
+        // smallest gain.
+        const auto minGain = juce::FloatVectorOperations::findMinimum (g, n);
+        rawMax = std::max (rawMax, 1.0f - minGain);
+        clampedMax = std::max (clampedMax, 1.0f - std::max (std::min (minGain, 1.0f), 0.0f));
+
+        // Final gain, in place of g: E = g limited to 0..1, then 2 E t in pump mode (which sits
+        // the signal 6 dB up and dips from there, so it has no ceiling) or min(1, t E).
+        juce::FloatVectorOperations::clip (g, g, 0.0f, 1.0f, n);
+        juce::FloatVectorOperations::multiply (g, t, n);
+
+        if (pumpEnabled)
+            juce::FloatVectorOperations::multiply (g, 2.0f, n);
+        else
+            juce::FloatVectorOperations::min (g, g, 1.0f, n);
+
+        juce::FloatVectorOperations::multiply (l, g, n);
+        juce::FloatVectorOperations::multiply (r, g, n);
     }
 
     if (std::abs (outputGain - 1.0f) > 1.0e-4f)

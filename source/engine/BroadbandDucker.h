@@ -7,6 +7,8 @@
 #include "MuteGate.h"
 #include "SidechainConditioner.h"
 
+#include <vector>
+
 namespace Quorvane
 {
 // The broadband ducking engine: turns the whole main signal down with one gain per sample.
@@ -81,5 +83,9 @@ private:
     float previousMainSample = 0.0f;
     SidechainConditioner conditioner;
     GainEnvelope gainEnvelope;
+
+    // Per-block working buffers, sized at prepare: each part runs over a whole chunk in turn
+    // instead of being called once per sample.
+    std::vector<float> detectorBuffer, gainBuffer, muteBuffer;
 };
 } // namespace Quorvane

@@ -2,6 +2,8 @@
 
 #include "ReleaseShapes.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,6 +12,17 @@ namespace Quorvane
 {
 namespace
 {
+    // True when every sample is below the trigger level (NaN counts as loud, as in the step).
+    bool isQuiet (const float* detector, int numSamples) noexcept
+    {
+        int loud = 0;
+
+        for (int i = 0; i < numSamples; ++i)
+            loud |= ! (std::abs (detector[i]) < DuckingEnvelope::triggerLevel) ? 1 : 0;
+
+        return loud == 0;
+    }
+
     // Truncates towards zero like a plain cast, but absurd or NaN times cannot overflow the int.
     int truncatedSamples (double samples) noexcept
     {
@@ -60,7 +73,8 @@ void DuckingEnvelope::updateDerivedValues() noexcept
     releaseSamples = std::max (1, truncatedSamples (releaseMs * sampleRate / 1000.0));
 }
 
-float DuckingEnvelope::process (float x) noexcept
+// Forced inline so the block loop below keeps the state of its local copy in registers.
+forcedinline float DuckingEnvelope::step (float x) noexcept
 {
     if (! enabled)
         return 1.0f;
@@ -159,5 +173,44 @@ float DuckingEnvelope::process (float x) noexcept
         gain = 0.0f;
 
     return gain;
+}
+
+float DuckingEnvelope::process (float x) noexcept
+{
+    return step (x);
+}
+
+void DuckingEnvelope::process (const float* detector, float* gains, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    if (! enabled)
+    {
+        std::fill (gains, gains + numSamples, 1.0f);
+        return;
+    }
+
+    // At rest, with the detector already past the quiet count, a block that stays below the
+    // trigger level only counts quiet samples: every step zeroes the peak, keeps the target at
+    // 1 and leaves the gain at 1. Taking that in one go is what makes an idle engine cheap.
+    if (gain == 1.0f && target == 1.0f && ! holding && ! releasing && quietCount >= quietSamplesToForget - 1
+        && isQuiet (detector, numSamples))
+    {
+        std::fill (gains, gains + numSamples, 1.0f);
+        peak = 0.0f;
+        quietCount = numSamples > std::numeric_limits<int>::max() - quietCount ? std::numeric_limits<int>::max()
+                                                                              : quietCount + numSamples;
+        return;
+    }
+
+    // Stepping a local copy lets the compiler keep the state in registers; on the members
+    // every store to gains[] could alias them and forces a reload.
+    auto local = *this;
+
+    for (int i = 0; i < numSamples; ++i)
+        gains[i] = local.step (detector[i]);
+
+    *this = local;
 }
 } // namespace Quorvane

@@ -28,6 +28,9 @@ public:
     // One detector sample in, the gain (0..1) out. Audio thread.
     float process (float x) noexcept;
 
+    // The same for numSamples detector samples, one gain each. Audio thread.
+    void process (const float* detector, float* gains, int numSamples) noexcept;
+
     // Audio thread, or any thread that owns the object.
     float getGain() const noexcept { return gain; }
     float getTarget() const noexcept { return target; }
@@ -62,5 +65,6 @@ private:
     int quietCount = 0;
 
     void updateDerivedValues() noexcept;
+    float step (float x) noexcept;
 };
 } // namespace Quorvane

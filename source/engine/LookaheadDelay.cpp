@@ -54,8 +54,37 @@ void LookaheadDelay::processChannel (int channel, float* samples, int numSamples
     if (samples == nullptr || channel < 0 || channel >= getNumChannels() || bufferSize <= 0)
         return;
 
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = processSample (channel, samples[i]);
+    auto* ring = channels[(size_t) channel].data();
+    auto w = writePositions[(size_t) channel];
+
+    // Writing a whole chunk before reading it back gives the same samples as the per-sample
+    // step as long as the chunk cannot overwrite what it still has to read: at most
+    // bufferSize - delaySamples samples, which is at least the prepared block size.
+    const auto maxChunk = bufferSize - delaySamples;
+
+    while (numSamples > 0)
+    {
+        const auto chunk = std::min (numSamples, maxChunk);
+
+        const auto firstWrite = std::min (chunk, bufferSize - w);
+        std::copy (samples, samples + firstWrite, ring + w);
+        std::copy (samples + firstWrite, samples + chunk, ring);
+
+        auto r = w - delaySamples;
+
+        if (r < 0)
+            r += bufferSize;
+
+        const auto firstRead = std::min (chunk, bufferSize - r);
+        std::copy (ring + r, ring + r + firstRead, samples);
+        std::copy (ring, ring + (chunk - firstRead), samples + firstRead);
+
+        w = (w + chunk) % bufferSize;
+        samples += chunk;
+        numSamples -= chunk;
+    }
+
+    writePositions[(size_t) channel] = w;
 }
 
 void applyLookahead (LookaheadDelay& mainDelay, LookaheadDelay& sidechainDelay, float& lastAppliedMs,

@@ -1,5 +1,7 @@
 #include "MuteGate.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -72,7 +74,8 @@ float MuteGate::windowGain (int samplesLeft, int windowSamples, int fadeSamples)
     return 0.0f;
 }
 
-float MuteGate::process (float detector, float mainSample, float previousMainSample) noexcept
+// Forced inline so the block loop below keeps the state of its local copy in registers.
+forcedinline float MuteGate::step (float detector, float mainSample, float previousMainSample) noexcept
 {
     if (! enabled)
         return 1.0f;
@@ -119,5 +122,38 @@ float MuteGate::process (float detector, float mainSample, float previousMainSam
     }
 
     return std::min (gain, 1.0f);
+}
+
+float MuteGate::process (float detector, float mainSample, float previousMainSample) noexcept
+{
+    return step (detector, mainSample, previousMainSample);
+}
+
+void MuteGate::process (const float* detector, const float* mainSamples, float& previousMainSample,
+                        float* factors, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    if (! enabled)
+    {
+        std::fill (factors, factors + numSamples, 1.0f);
+    }
+    else
+    {
+        // A local copy keeps the state in registers (see DuckingEnvelope's block process).
+        auto local = *this;
+        auto previous = previousMainSample;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            factors[i] = local.step (detector[i], mainSamples[i], previous);
+            previous = mainSamples[i];
+        }
+
+        *this = local;
+    }
+
+    previousMainSample = mainSamples[numSamples - 1];
 }
 } // namespace Quorvane

@@ -30,6 +30,12 @@ public:
     // Audio thread.
     float process (float detector, float mainSample, float previousMainSample) noexcept;
 
+    // The same for numSamples steps, one mute factor each. previousMainSample carries the last
+    // main sample from one call to the next and is updated whether or not the gate is enabled.
+    // Audio thread.
+    void process (const float* detector, const float* mainSamples, float& previousMainSample,
+                  float* factors, int numSamples) noexcept;
+
     // Gain of a running window with samplesLeft of its windowSamples to go: a linear fade out
     // over the first fadeSamples (at least 1), silence, and a fade back in over the last ones.
     // Any thread.
@@ -62,5 +68,6 @@ private:
     int refractorySamples = 2205; // 50 ms
 
     void forgetTrigger() noexcept;
+    float step (float detector, float mainSample, float previousMainSample) noexcept;
 };
 } // namespace Quorvane

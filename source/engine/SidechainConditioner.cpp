@@ -51,11 +51,7 @@ void SidechainConditioner::reset() noexcept
     for (auto& stage : lpStages)
         stage.reset();
 
-    dcX1 = 0.0f;
-    dcY1 = 0.0f;
-    prePeak = 0.0f;
-    postPeak = 0.0f;
-    makeup = 1.0f;
+    level = {};
 }
 
 void SidechainConditioner::recomputeCoefficients() noexcept
@@ -135,45 +131,70 @@ const juce::dsp::IIR::Coefficients<float>& SidechainConditioner::getLowPassCoeff
     return *lpStages[(size_t) juce::jlimit (0, maxStages - 1, stage)].coefficients;
 }
 
-float SidechainConditioner::process (float x) noexcept
+// Forced inline so the block loop keeps its local level state in registers.
+forcedinline float SidechainConditioner::step (float x, int hpCount, int lpCount, Level& state) noexcept
 {
-    if (! hpEnabled && ! lpEnabled)
-    {
-        makeup = 1.0f;
-        return x;
-    }
-
     // One NaN or infinity would stay in the section and DC states for good and silence the
     // trigger until the next reset; such a sample counts as silence instead.
     if (! std::isfinite (x))
         x = 0.0f;
 
     const auto a = std::abs (x);
-    prePeak = a > prePeak ? a : prePeak * peakDecay;
+    state.prePeak = a > state.prePeak ? a : state.prePeak * peakDecay;
 
     auto f = x;
 
-    if (hpEnabled)
-        for (int i = 0, n = stagesForSlope (hpSlope); i < n; ++i)
-            f = hpStages[(size_t) i].processSample (f);
+    for (int i = 0; i < hpCount; ++i)
+        f = hpStages[(size_t) i].processSample (f);
 
-    if (lpEnabled)
-        for (int i = 0, n = stagesForSlope (lpSlope); i < n; ++i)
-            f = lpStages[(size_t) i].processSample (f);
+    for (int i = 0; i < lpCount; ++i)
+        f = lpStages[(size_t) i].processSample (f);
 
-    const auto y = dcR * dcY1 + (f - dcX1);
-    dcX1 = f;
-    dcY1 = y;
+    const auto y = dcR * state.dcY1 + (f - state.dcX1);
+    state.dcX1 = f;
+    state.dcY1 = y;
 
     const auto ay = std::abs (y);
-    postPeak = ay > postPeak ? ay : postPeak * peakDecay;
+    state.postPeak = ay > state.postPeak ? ay : state.postPeak * peakDecay;
 
-    if (postPeak > 1e-6f)
+    if (state.postPeak > 1e-6f)
     {
-        makeup = std::clamp (prePeak / postPeak, 1.0f, 10.0f);
-        return y * makeup;
+        state.makeup = std::clamp (state.prePeak / state.postPeak, 1.0f, 10.0f);
+        return y * state.makeup;
     }
 
     return y;
 }
+
+void SidechainConditioner::process (float* samples, int numSamples) noexcept
+{
+    if (! hpEnabled && ! lpEnabled)
+    {
+        level.makeup = 1.0f;
+        return;
+    }
+
+    // A local copy of the level state stays in registers; on the member every store to
+    // samples[] could alias it and force a reload.
+    auto local = level;
+    const auto hpCount = activeHighPassStages();
+    const auto lpCount = activeLowPassStages();
+
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = step (samples[i], hpCount, lpCount, local);
+
+    level = local;
+}
+
+float SidechainConditioner::process (float x) noexcept
+{
+    if (! hpEnabled && ! lpEnabled)
+    {
+        level.makeup = 1.0f;
+        return x;
+    }
+
+    return step (x, activeHighPassStages(), activeLowPassStages(), level);
+}
+
 } // namespace Quorvane

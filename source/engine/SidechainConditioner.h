@@ -41,8 +41,11 @@ public:
     // One sidechain sample in, the detector signal out. Audio thread.
     float process (float x) noexcept;
 
+    // The same, on numSamples in place. Audio thread.
+    void process (float* samples, int numSamples) noexcept;
+
     // Audio thread, or any thread that owns the object.
-    float getMakeupGain() const noexcept { return makeup; }
+    float getMakeupGain() const noexcept { return level.makeup; }
     bool isHighPassEnabled() const noexcept { return hpEnabled; }
     bool isLowPassEnabled() const noexcept { return lpEnabled; }
     float getHighPassFrequency() const noexcept { return hpFreq; }
@@ -58,6 +61,16 @@ public:
 private:
     using Stage = juce::dsp::IIR::Filter<float>;
 
+    // The running level state, kept together so a block can step a local copy of it.
+    struct Level
+    {
+        float dcX1 = 0.0f;
+        float dcY1 = 0.0f;
+        float prePeak = 0.0f;
+        float postPeak = 0.0f;
+        float makeup = 1.0f;
+    };
+
     bool hpEnabled = false;
     bool lpEnabled = false;
     float hpFreq = 100.0f;
@@ -66,13 +79,14 @@ private:
     int lpSlope = 0;
     std::array<Stage, maxStages> hpStages;
     std::array<Stage, maxStages> lpStages;
-    float dcX1 = 0.0f;
-    float dcY1 = 0.0f;
+    Level level;
     float dcR = 0.9999f;
-    float prePeak = 0.0f;
-    float postPeak = 0.0f;
     float peakDecay = 0.0f;
-    float makeup = 1.0f;
     double sampleRate = 44100.0;
+
+    // One filtered sample with hpCount and lpCount sections running (0 = filter off).
+    float step (float x, int hpCount, int lpCount, Level& state) noexcept;
+    int activeHighPassStages() const noexcept { return hpEnabled ? stagesForSlope (hpSlope) : 0; }
+    int activeLowPassStages() const noexcept { return lpEnabled ? stagesForSlope (lpSlope) : 0; }
 };
 } // namespace Quorvane

@@ -4,6 +4,7 @@
 #include "engine/ReleaseShapes.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace Quorvane
@@ -250,6 +251,40 @@ TEST_F (DuckingEnvelopeTest, NewSettingsLeaveTheRunningEnvelopeAlone)
     EXPECT_EQ (envelope.getGain(), 1.0f);
     EXPECT_EQ (envelope.getPeak(), 0.0f);
     EXPECT_EQ (envelope.getHoldSamples(), 144);
+}
+
+TEST_F (DuckingEnvelopeTest, BlockProcessingMatchesSampleBySampleStepping)
+{
+    // Bursts, long quiet stretches (where a resting envelope takes blocks in one go), and a NaN
+    // and an infinity inside a quiet stretch, which must break the quiet count as in a step.
+    std::vector<float> detector (20000, 0.004f);
+
+    for (int i = 0; i < 20000; i += 5000)
+        for (int k = 0; k < 300; ++k)
+            detector[(size_t) (i + k)] = 0.5f * std::sin (0.05f * (float) k);
+
+    detector[3000] = std::nanf ("");
+    detector[13000] = std::numeric_limits<float>::infinity();
+    const EnvelopeSettings settings { 0.6f, 1.0f, 30.0f, 2.0f, 5 };
+
+    prepare (48000.0, settings);
+    std::vector<float> expected (detector.size());
+
+    for (size_t i = 0; i < detector.size(); ++i)
+        expected[i] = envelope.process (detector[i]);
+
+    for (int blockSize : { 1, 7, 256, 4096 })
+    {
+        prepare (48000.0, settings);
+        std::vector<float> gains (detector.size());
+
+        for (int start = 0; start < (int) detector.size(); start += blockSize)
+            envelope.process (detector.data() + start, gains.data() + start,
+                              std::min (blockSize, (int) detector.size() - start));
+
+        EXPECT_EQ (gains, expected) << "block size " << blockSize;
+        EXPECT_EQ (envelope.getQuietCount(), 20000 - 15300);
+    }
 }
 
 TEST_F (DuckingEnvelopeTest, AbsurdTimesKeepEveryLengthUsable)
