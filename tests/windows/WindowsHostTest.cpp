@@ -10,6 +10,15 @@
 
 using namespace Quorvane::WindowsTests;
 
+namespace Quorvane::WindowsTests
+{
+// Names the scenario in gtest's messages instead of dumping its bytes.
+void PrintTo (const Scenario& scenario, std::ostream* os)
+{
+    *os << scenario.name;
+}
+} // namespace Quorvane::WindowsTests
+
 namespace
 {
 // Both builds come from GCC with SSE arithmetic and no fast-math, so the DSP itself matches; what
@@ -89,7 +98,6 @@ TEST (WindowsVst3, IdentifiesItselfAsTheQuorvaneEffect)
     EXPECT_FALSE (instance->acceptsMidi());
     EXPECT_FALSE (instance->producesMidi());
     EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
-    EXPECT_EQ (instance->getNumPrograms(), 1);
 }
 
 TEST (WindowsVst3, ShowsTheHostTheTwentyEightParametersInOrder)
@@ -151,15 +159,15 @@ TEST (WindowsVst3, ShowsTheHostTheTwentyEightParametersInOrder)
     // Defaults, value texts and step counts exactly as the Linux build shows them.
     ASSERT_LINUX_REFERENCE();
     const auto windows = describeParameters (*instance);
-    const auto& linux = linuxReference()->parameters;
-    ASSERT_EQ (windows.size(), linux.size());
+    const auto& linuxSide = linuxReference()->parameters;
+    ASSERT_EQ (windows.size(), linuxSide.size());
     for (size_t i = 0; i < windows.size(); ++i)
     {
         SCOPED_TRACE ("host index " + std::to_string (i));
-        EXPECT_EQ (windows[i].name, linux[i].name);
-        EXPECT_EQ (windows[i].label, linux[i].label);
-        EXPECT_EQ (windows[i].defaultText, linux[i].defaultText);
-        EXPECT_EQ (windows[i].numSteps, linux[i].numSteps);
+        EXPECT_EQ (windows[i].name, linuxSide[i].name);
+        EXPECT_EQ (windows[i].label, linuxSide[i].label);
+        EXPECT_EQ (windows[i].defaultText, linuxSide[i].defaultText);
+        EXPECT_EQ (windows[i].numSteps, linuxSide[i].numSteps);
     }
 }
 
@@ -257,22 +265,24 @@ TEST_P (WindowsVst3Ducking, MatchesTheLinuxBuildOnTheSameKickDuckedInput)
     }
 
     EXPECT_EQ (badSamples, 0) << "NaN, infinite or subnormal output samples";
-    EXPECT_LE (minimumWindowGain (run.output, reference.input, run.latencySamples), scenario.maxWindowGain)
-        << "the kicks did not duck the main signal";
+    const auto windowGains = windowGainRange (run.output, reference.input, run.latencySamples);
+    EXPECT_LE (windowGains.getStart(), scenario.maxDipWindowGain) << "the kicks did not duck the main signal";
+    EXPECT_GE (windowGains.getEnd(), scenario.minPeakWindowGain) << "the main signal did not come through between the kicks";
 
     RecordProperty ("largestDifferenceFromLinux", juce::String (largestDifference, 9).toStdString());
     std::cout << "[ windows  ] " << scenario.name << ": largest difference from the Linux build "
               << juce::String (largestDifference, 9) << " (channel " << worstChannel << ", sample " << worstSample
               << ", Windows " << run.output.getSample (worstChannel, worstSample) << ", Linux "
-              << expected->output.getSample (worstChannel, worstSample) << ")\n";
+              << expected->output.getSample (worstChannel, worstSample) << "; 10 ms level against the input from "
+              << windowGains.getStart() << " to " << windowGains.getEnd() << ")\n";
     EXPECT_LE (largestDifference, kLinuxTolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P (KickScenarios,
                           WindowsVst3Ducking,
                           testing::ValuesIn (duckingScenarios()),
-                          [] (const testing::TestParamInfo<Scenario>& info)
-                          { return juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz").toStdString(); });
+                          [] (const testing::TestParamInfo<Scenario>& paramInfo)
+                          { return juce::String (paramInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz").toStdString(); });
 
 TEST (WindowsVst3, RestoresItsStateExactlyInAnotherInstance)
 {

@@ -7,6 +7,8 @@
     including scope gives JUCE the name it expects, with the type libjpeg was built with.
 */
 
+#pragma GCC system_header // quiet about #include_next, a GCC extension
+
 #include_next <jpeglib.h>
 
 #if defined(__cplusplus) && defined(__RPCNDR_H__)

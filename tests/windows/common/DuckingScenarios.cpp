@@ -47,7 +47,8 @@ const std::vector<Scenario>& duckingScenarios()
             { "Input 1 HP Freq", "40" },
             { "Input 1 HP Slope", "24 dB/oct" } },
           132, // 3 ms at 44.1 kHz is 132.3 samples
-          0.4f },
+          0.4f,
+          0.6f }, // -3 dB output gain
         { "spectral",
           { { "Input 1 Spectral Mode", "Spectral" },
             { "Input 1 Band Low Freq", "30" },
@@ -55,6 +56,7 @@ const std::vector<Scenario>& duckingScenarios()
             { "Input 1 Lookahead", "2" },
             { "Input 1 Release", "80" } },
           88 + 2048, // 2 ms at 44.1 kHz is 88.2 samples
+          0.9f,
           0.9f },
         { "pump and mute",
           { { "Pump", "On" },
@@ -66,7 +68,8 @@ const std::vector<Scenario>& duckingScenarios()
             { "Input 1 LP Freq", "2000" },
             { "Input 1 LP Slope", "48 dB/oct" } },
           0,
-          0.5f },
+          0.5f,
+          1.8f }, // pump lifts the resting level by 6 dB
     };
     return scenarios;
 }
@@ -189,12 +192,14 @@ ScenarioRun runScenario (juce::AudioPluginInstance& instance, const Scenario& sc
     return run;
 }
 
-float minimumWindowGain (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input, int latencySamples)
+juce::Range<float> windowGainRange (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input, int latencySamples)
 {
     constexpr int window = 441;
-    float minimum = std::numeric_limits<float>::max();
+    // The first 100 ms hold no kick; skipping them leaves out the spectral engine's frames filling up.
+    constexpr int warmUp = (int) (kSampleRate * 0.1);
+    float minimum = std::numeric_limits<float>::max(), maximum = 0.0f;
 
-    for (int start = juce::jmax (0, latencySamples); start + window <= output.getNumSamples(); start += window / 2)
+    for (int start = juce::jmax (0, latencySamples) + warmUp; start + window <= output.getNumSamples(); start += window / 2)
     {
         const int inputStart = start - latencySamples;
         double outEnergy = 0.0, inEnergy = 0.0;
@@ -207,9 +212,13 @@ float minimumWindowGain (const juce::AudioBuffer<float>& output, const juce::Aud
             }
         }
         if (inEnergy > 1.0e-6 * window)
-            minimum = juce::jmin (minimum, (float) std::sqrt (outEnergy / inEnergy));
+        {
+            const auto gain = (float) std::sqrt (outEnergy / inEnergy);
+            minimum = juce::jmin (minimum, gain);
+            maximum = juce::jmax (maximum, gain);
+        }
     }
-    return minimum;
+    return { juce::jmin (minimum, maximum), maximum };
 }
 
 std::vector<ParameterReference> describeParameters (juce::AudioPluginInstance& instance)

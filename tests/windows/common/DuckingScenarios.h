@@ -26,9 +26,11 @@ struct Scenario
     std::vector<ParameterSetting> settings;
     // The lookahead in samples, plus 2048 while the spectral engine runs.
     int expectedLatencySamples;
-    // The deepest dip of the short-term output level against the main input must reach this,
-    // or the run did not duck at all and a match with the reference would prove nothing.
-    float maxWindowGain;
+    // The short-term output level against the main input must dip to this during the kicks and
+    // come back above minPeakWindowGain between them, or the run did not duck (or passed nothing)
+    // and a match with the reference would prove nothing.
+    float maxDipWindowGain;
+    float minPeakWindowGain;
 };
 
 const std::vector<Scenario>& duckingScenarios();
@@ -56,8 +58,9 @@ struct ScenarioRun
 // pattern's block sizes, then lets the message thread take the latency report.
 ScenarioRun runScenario (juce::AudioPluginInstance& instance, const Scenario& scenario, const juce::AudioBuffer<float>& input);
 
-// Smallest ratio of output RMS to the latency-aligned main input RMS over 10 ms windows.
-float minimumWindowGain (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input, int latencySamples);
+// Smallest and largest ratio of output RMS to the latency-aligned main input RMS over 10 ms windows,
+// from 100 ms into the output on.
+juce::Range<float> windowGainRange (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input, int latencySamples);
 
 // The Linux build's results, written by the reference generator and read by the Windows test.
 struct ParameterReference
