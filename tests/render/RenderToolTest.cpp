@@ -19,10 +19,10 @@ namespace
     class RenderFolder
     {
     public:
+        // A unique name: ctest runs these tests as parallel processes.
         RenderFolder()
             : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("quorvane-render-test")
-                          .getNonexistentSibling())
+                          .getChildFile ("quorvane-render-test-" + juce::Uuid().toDashedString()))
         {
             folder.createDirectory();
         }

@@ -605,10 +605,16 @@ void RenderJob::drawProgress (double fraction, bool finished)
     if (now - renderStartMs < 1000 || (progressShown && now - lastProgressMs < 100))
         return;
 
+    const auto percentDone = (int) std::floor (fraction * 100.0);
+    if (progressShown && percentDone == lastProgressPercent)
+        return;
+
     constexpr int barWidth = 40;
     const auto filled = juce::jlimit (0, barWidth, (int) std::lround (fraction * barWidth));
     err << "\rrendering [" << std::string ((size_t) filled, '#') << std::string ((size_t) (barWidth - filled), '.') << "] "
-        << (int) std::floor (fraction * 100.0) << " %" << std::flush;
+        << percentDone << " %" << std::flush;
+
+    lastProgressPercent = percentDone;
 
     progressShown = true;
     lastProgressMs = now;

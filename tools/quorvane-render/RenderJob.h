@@ -74,6 +74,7 @@ private:
     Summary summary;
     juce::uint32 renderStartMs = 0;
     juce::uint32 lastProgressMs = 0;
+    int lastProgressPercent = -1;
     bool progressShown = false;
 };
 } // namespace Quorvane
