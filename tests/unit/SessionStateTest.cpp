@@ -2,6 +2,8 @@
 
 #include "processor/QuorvaneAudioProcessor.h"
 
+#include <cstdlib>
+
 using Quorvane::QuorvaneAudioProcessor;
 
 namespace
@@ -70,6 +72,11 @@ TEST (SessionState, FreshInstanceBlockIsExact)
     const auto* bytes = static_cast<const juce::uint8*> (block.getData());
 
     ASSERT_GT (block.getSize(), 9u);
+
+    // Regenerates the fuzzer's seed: QUORVANE_WRITE_STATE_SEED=<file> quorvane_tests --gtest_filter='*FreshInstanceBlockIsExact'
+    if (const auto* seedFile = std::getenv ("QUORVANE_WRITE_STATE_SEED"))
+        juce::File (seedFile).replaceWithData (block.getData(), block.getSize());
+
     EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (block.getData()), 4), "VC2!");
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
     EXPECT_EQ (bytes[block.getSize() - 1], 0);
