@@ -40,8 +40,8 @@ const char* fftImplementationName()
 void setPerSampleCounters (benchmark::State& state, juce::int64 samples)
 {
     state.SetItemsProcessed (samples);
-    state.counters["ns_per_sample"] = benchmark::Counter ((double) samples * 1.0e-9,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds per sample, shown with its SI prefix (e.g. "65.2ns").
+    state.counters["per_sample"] = benchmark::Counter ((double) samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel (fftImplementationName());
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace Quorvane
 {
@@ -25,7 +26,8 @@ SpectralDucker::SpectralDucker()
       sidechainRing ((size_t) kFrameSize, 0.0f),
       sidechainMagnitudes ((size_t) kNumBins, 0.0f),
       binReduction ((size_t) kNumBins, 0.0f),
-      shaperCurve ((size_t) kNumBins, 1.0f)
+      shaperCurve ((size_t) kNumBins, 1.0f),
+      interleavedGains ((size_t) (2 * kNumBins), 1.0f)
 {
     for (int i = 0; i < kFrameSize; ++i)
         window[(size_t) i] = static_cast<float> (0.5 * (1.0 - std::cos (2.0 * juce::MathConstants<double>::pi * i / kFrameSize)));
@@ -333,34 +335,47 @@ void SpectralDucker::computeBinGains() noexcept
     readShaperCurve();
 
     const float duck = blockDuckAmount;
-    const bool silenceFullDepth = duck >= 0.99f;
+    // A duck amount of 0.99 or more silences fully attacked bins; below it no depth qualifies.
+    const float silencingDepth = duck >= 0.99f ? 0.99f : std::numeric_limits<float>::infinity();
     const float* det = binEnvelopes->getDetectorWeights (0);
     const float* att = binEnvelopes->getDepths (0);
     const float* curve = shaperCurve.data();
-    float rawMax = 0.0f;
-    float clampedMax = 0.0f;
+    float* gains = interleavedGains.data();
 
+    // Every candidate value is computed and then selected, without branches, so that the loop
+    // vectorises; the arithmetic per bin is the same as that of the rule written bin by bin.
     for (int k = 0; k < kNumBins; ++k)
     {
-        const float f = (silenceFullDepth && att[k] >= 0.99f) ? 0.0f : 1.0f - duck * att[k];
-        float g = std::clamp (f, 0.0f, 1.0f);
-
+        const float depth = att[k];
+        const float f = depth >= silencingDepth ? 0.0f : 1.0f - duck * depth;
+        const float g = std::min (std::max (f, 0.0f), 1.0f);
         const float w = det[k] * duck;
+        const float weighted = g * (1.0f - (1.0f - curve[k]) * w);
+        const float shaped = w > 0.001f ? weighted : g;
+        const float gain = std::min (std::max (shaped, 0.0f), 1.0f);
 
-        if (w > 0.001f)
-            g *= 1.0f - (1.0f - curve[k]) * w;
+        gains[2 * k] = gain;
+        gains[2 * k + 1] = gain;
+        reduction[k] = 1.0f - gain;
+    }
 
-        g = std::clamp (g, 0.0f, 1.0f);
+    juce::FloatVectorOperations::multiply (specL, gains, 2 * kNumBins);
+    juce::FloatVectorOperations::multiply (specR, gains, 2 * kNumBins);
 
-        specL[2 * k] *= g;
-        specL[2 * k + 1] *= g;
-        specR[2 * k] *= g;
-        specR[2 * k + 1] *= g;
+    const float clampedMax = SpectralEnvelopeBank::largestOf (reduction, kNumBins);
 
-        const float r = 1.0f - g;
-        reduction[k] = r;
-        clampedMax = std::max (clampedMax, r);
-        rawMax = std::max (rawMax, w);
+    // Rounding is monotonic, so for a non-negative duck amount the largest weight times the duck
+    // amount is exactly the largest of the products.
+    float rawMax = 0.0f;
+
+    if (duck >= 0.0f)
+    {
+        rawMax = std::max (0.0f, juce::FloatVectorOperations::findMaximum (det, kNumBins) * duck);
+    }
+    else
+    {
+        for (int k = 0; k < kNumBins; ++k)
+            rawMax = std::max (rawMax, det[k] * duck);
     }
 
     rawBlockValue = rawMax;

@@ -159,6 +159,8 @@ private:
     bool sidechainSilent = false;
 
     std::vector<float> shaperCurve;
+    // Each bin's gain twice, once for re and once for im.
+    std::vector<float> interleavedGains;
     std::atomic<int> latencySamples { kLatencySamples };
 };
 } // namespace Quorvane

@@ -22,6 +22,25 @@ int framesFor (float frameRate, float ms) noexcept
 }
 } // namespace
 
+float SpectralEnvelopeBank::largestOf (const float* values, int count) noexcept
+{
+    // Four independent running maxima keep the comparisons from waiting on one another; the
+    // result is the same as that of one running maximum.
+    float m[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    int i = 0;
+
+    for (; i + 4 <= count; i += 4)
+        for (int j = 0; j < 4; ++j)
+            m[j] = m[j] < values[i + j] ? values[i + j] : m[j];
+
+    for (; i < count; ++i)
+        m[0] = m[0] < values[i] ? values[i] : m[0];
+
+    const float a = m[0] < m[1] ? m[1] : m[0];
+    const float b = m[2] < m[3] ? m[3] : m[2];
+    return a < b ? b : a;
+}
+
 const SpectralEnvelopeBank::BinArray& SpectralEnvelopeBank::zeroBins() noexcept
 {
     static const BinArray zeros {};
@@ -63,37 +82,29 @@ void SpectralEnvelopeBank::processFrame (int input, const float* magnitudes, flo
     const float coef = instantAttack ? 1.0f : 1.0f - std::exp (-2.2f / std::max (1.0f, attackMs * fr / 1000.0f));
     const int releaseFrames = std::max (1, framesFor (fr, releaseMs));
 
-    bool anyAbove = false;
-
-    for (int k = 0; k < numBins; ++k)
-        anyAbove = anyAbove || magnitudes[k] > kTriggerMagnitude;
-
-    if (anyAbove)
+    if (largestOf (magnitudes, numBins) > kTriggerMagnitude)
     {
         st.triggered = true;
         st.releasing = false;
         st.releaseCounter = 0;
         st.holdCounter = framesFor (fr, holdMs);
 
+        // Branch-free so that it vectorises: bins at or below the presence magnitude keep their
+        // depth and get no weight; every other bin deepens by the same attack step.
+        float* dp = d.data();
+        float* ap = a.data();
+
         for (int k = 0; k < numBins; ++k)
         {
             const float mag = magnitudes[k];
-
-            if (mag <= kPresenceMagnitude)
-            {
-                d[(size_t) k] = 0.0f;
-                continue;
-            }
-
+            const bool present = ! (mag <= kPresenceMagnitude);
             const float v = 20.0f * mag;
-            d[(size_t) k] = std::min (1.0f, v / (v + 1.0f));
+            const float weight = std::min (1.0f, v / (v + 1.0f));
+            const float depth = ap[k];
+            const float attacked = instantAttack ? std::max (depth, 1.0f) : (depth < 1.0f ? depth + (1.0f - depth) * coef : depth);
 
-            float& depth = a[(size_t) k];
-
-            if (instantAttack)
-                depth = std::max (depth, 1.0f);
-            else if (depth < 1.0f)
-                depth = depth + (1.0f - depth) * coef;
+            dp[k] = present ? weight : 0.0f;
+            ap[k] = present ? attacked : depth;
         }
 
         return;

@@ -1,0 +1,54 @@
+# Build options of the shared-code library. Included by the top CMakeLists before the plug-in
+# target; quorvane_configure_core is called with that target once it exists.
+
+# The spectral engine runs five 2048-point real transforms per 512-sample hop. FFTW does them
+# several times faster than the framework's built-in FFT and follows the same conventions
+# (interleaved re/im for bins 0..N/2, inverse scaled by 1/N), so the results match within
+# rounding. The framework picks FFTW through its own switch when the library is linked in.
+option(QUORVANE_USE_FFTW "Use a statically linked single-precision FFTW behind juce::dsp::FFT" ON)
+
+if(QUORVANE_USE_FFTW)
+    find_library(QUORVANE_FFTW3F_STATIC NAMES libfftw3f.a
+        DOC "Static single-precision FFTW (Debian: libfftw3-dev)")
+endif()
+
+function(quorvane_configure_core target)
+    # The spectral engine's per-bin loops select between values computed for every bin. GCC and
+    # Clang only vectorise such selects, and the magnitude square roots, when they need not keep
+    # floating-point traps and errno; neither changes a single result, unlike -ffast-math.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        set_property(SOURCE
+                "${CMAKE_CURRENT_SOURCE_DIR}/source/engine/SpectralDucker.cpp"
+                "${CMAKE_CURRENT_SOURCE_DIR}/source/engine/SpectralEnvelopeBank.cpp"
+            TARGET_DIRECTORY ${target}
+            APPEND PROPERTY COMPILE_OPTIONS -fno-trapping-math -fno-math-errno)
+    endif()
+
+    if(NOT QUORVANE_USE_FFTW)
+        return()
+    endif()
+
+    if(NOT QUORVANE_FFTW3F_STATIC)
+        message(WARNING "libfftw3f.a not found (install libfftw3-dev): the framework's built-in FFT is used")
+        return()
+    endif()
+
+    # Only the dsp module's own translation unit reads the switch, so it goes on that file alone:
+    # the other modules keep their compiled objects.
+    get_target_property(dsp_sources juce::juce_dsp INTERFACE_SOURCES)
+    list(FILTER dsp_sources INCLUDE REGEX "juce_dsp/juce_dsp\\.(cpp|mm)$")
+
+    if(dsp_sources)
+        set_property(SOURCE ${dsp_sources} TARGET_DIRECTORY ${target}
+            APPEND PROPERTY COMPILE_DEFINITIONS JUCE_DSP_USE_STATIC_FFTW=1)
+    else()
+        target_compile_definitions(${target} PRIVATE JUCE_DSP_USE_STATIC_FFTW=1)
+    endif()
+
+    target_link_libraries(${target} PRIVATE "${QUORVANE_FFTW3F_STATIC}")
+
+    # Keep FFTW's symbols out of the plug-in's exports so a host's own FFTW cannot clash with it.
+    if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        target_link_options(${target} INTERFACE "LINKER:--exclude-libs,libfftw3f.a")
+    endif()
+endfunction()
