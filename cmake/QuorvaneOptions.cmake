@@ -29,7 +29,12 @@ function(quorvane_configure_core target)
     endif()
 
     if(NOT QUORVANE_FFTW3F_STATIC)
-        message(WARNING "libfftw3f.a not found (install libfftw3-dev): the framework's built-in FFT is used")
+        # Cross builds (the Windows one) have no FFTW of their own unless one is provided.
+        if(CMAKE_CROSSCOMPILING)
+            message(STATUS "No static FFTW for the target system: the framework's built-in FFT is used")
+        else()
+            message(WARNING "libfftw3f.a not found (install libfftw3-dev): the framework's built-in FFT is used")
+        endif()
         return()
     endif()
 
