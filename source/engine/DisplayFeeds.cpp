@@ -71,11 +71,13 @@ void DisplayFeeds::publishBlock (float rawReductionValue, float clampedReduction
     numSamples = std::max (numSamples, 0);
 
     const auto meterBack = 1 - meterFrontIndex.load (std::memory_order_relaxed);
-    meterSlots[(size_t) meterBack] = { rawReductionValue, clampedReduction };
+    meterSlots[(size_t) meterBack].rawReduction.store (rawReductionValue, std::memory_order_relaxed);
+    meterSlots[(size_t) meterBack].reduction.store (clampedReduction, std::memory_order_relaxed);
     meterFrontIndex.store (meterBack, std::memory_order_release);
 
-    const auto back = 1 - frontFrameIndex.load (std::memory_order_relaxed);
-    auto& frame = frames[(size_t) back];
+    const auto back = 1 - frontFrameIndex.load (std::memory_order_seq_cst);
+    const auto backIsBeingRead = frameBeingRead.load (std::memory_order_seq_cst) == back;
+    auto& frame = backIsBeingRead ? scratchFrame : frames[(size_t) back];
     frame.sampleRate = (float) sampleRate;
 
     reduction.store (clampedReduction, std::memory_order_release);
@@ -113,7 +115,7 @@ void DisplayFeeds::publishBlock (float rawReductionValue, float clampedReduction
         outputUpdated = true;
     }
 
-    if (sidechainSpectrumStale[(size_t) back])
+    if (sidechainSpectrumStale[(size_t) back] && ! backIsBeingRead)
     {
         std::fill (frame.sidechainSpectrum.begin(), frame.sidechainSpectrum.end(), 0.0f);
         sidechainSpectrumStale[(size_t) back] = false;
@@ -136,7 +138,12 @@ void DisplayFeeds::publishBlock (float rawReductionValue, float clampedReduction
     currentGainAndPeak[0].store (1.0f - clampedReduction, std::memory_order_release);
     currentGainAndPeak[1].store (peak, std::memory_order_release);
 
-    if (outputUpdated && (sidechainUpdated || ! analysingSidechain))
+    if (backIsBeingRead)
+    {
+        outputUpdated = false;
+        sidechainUpdated = false;
+    }
+    else if (outputUpdated && (sidechainUpdated || ! analysingSidechain))
     {
         frontFrameIndex.store (back, std::memory_order_release);
         frameCounter.fetch_add (1, std::memory_order_acq_rel);
@@ -233,7 +240,8 @@ int DisplayFeeds::getSidechainSource() const noexcept
 
 MeterSnapshot DisplayFeeds::readMeter() const noexcept
 {
-    return meterSlots[(size_t) meterFrontIndex.load (std::memory_order_acquire)];
+    const auto& slot = meterSlots[(size_t) meterFrontIndex.load (std::memory_order_acquire)];
+    return { slot.rawReduction.load (std::memory_order_relaxed), slot.reduction.load (std::memory_order_relaxed) };
 }
 
 int DisplayFeeds::getMeterFrontIndex() const noexcept
@@ -243,7 +251,20 @@ int DisplayFeeds::getMeterFrontIndex() const noexcept
 
 void DisplayFeeds::copyFrontFrame (AnalyzerFrame& destination) const noexcept
 {
-    destination = frames[(size_t) frontFrameIndex.load (std::memory_order_acquire)];
+    // Claim the front frame, then make sure it is still the front: once that holds, the writer
+    // sees the claim before it could turn this frame into its back frame again.
+    int front = frontFrameIndex.load (std::memory_order_seq_cst);
+    for (;;)
+    {
+        frameBeingRead.store (front, std::memory_order_seq_cst);
+        const auto current = frontFrameIndex.load (std::memory_order_seq_cst);
+        if (current == front)
+            break;
+        front = current;
+    }
+
+    destination = frames[(size_t) front];
+    frameBeingRead.store (-1, std::memory_order_release);
 }
 
 const AnalyzerFrame& DisplayFeeds::getFrame (int index) const noexcept

@@ -62,7 +62,7 @@ public:
     // Message thread.
     int getMeterFrontIndex() const noexcept;
 
-    // Message thread. Copies the frame at the front into destination.
+    // Message thread, one reader at a time. Copies the frame at the front into destination.
     void copyFrontFrame (AnalyzerFrame& destination) const noexcept;
     // Message thread. Frame 0 or 1 of the double buffer, for readers that keep its address.
     const AnalyzerFrame& getFrame (int index) const noexcept;
@@ -102,11 +102,22 @@ private:
     std::array<std::unique_ptr<juce::dsp::FFT>, kNumOrders> ffts;
     std::array<std::unique_ptr<juce::dsp::WindowingFunction<float>>, kNumOrders> windows;
 
-    std::array<MeterSnapshot, 2> meterSlots {};
+    // Each slot's values are atomics: a reader that is lapped by two quick blocks reads a mixed
+    // snapshot at worst, never a data race.
+    struct MeterSlot
+    {
+        std::atomic<float> rawReduction { 0.0f };
+        std::atomic<float> reduction { 0.0f };
+    };
+    std::array<MeterSlot, 2> meterSlots;
     std::atomic<int> meterFrontIndex { 0 };
 
     std::array<AnalyzerFrame, 2> frames {};
     std::atomic<int> frontFrameIndex { 0 };
+    // The frame a reader is copying, or -1. The writer never writes into it: while a reader holds
+    // the back frame, the block's spectra go to the scratch frame and are not published.
+    mutable std::atomic<int> frameBeingRead { -1 };
+    AnalyzerFrame scratchFrame {};
     std::atomic<int> frameCounter { 0 };
 
     std::atomic<float> reduction { 0.0f };

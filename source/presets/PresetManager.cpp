@@ -3,7 +3,7 @@
 #include "presets/UserDataFolder.h"
 #include "processor/ParameterIDs.h"
 #include "processor/QuorvaneAudioProcessor.h"
-#include "processor/SafeXml.h"
+#include "engine/UntrustedXml.h"
 
 #if QUORVANE_HAS_PRESET_DATA
  #include "QuorvanePresetData.h"
@@ -158,7 +158,7 @@ juce::ValueTree PresetManager::getFactoryPresetTree (const juce::String& name)
 
 juce::ValueTree PresetManager::parsePresetText (const juce::String& text)
 {
-    if (! isSafeToParse (text))
+    if (! UntrustedXml::isSafeToParse (text.toRawUTF8(), text.getNumBytesAsUTF8()))
         return {};
 
     if (const auto xml = juce::XmlDocument::parse (text))

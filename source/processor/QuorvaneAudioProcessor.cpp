@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/ReleaseShapes.h"
-#include "processor/SafeXml.h"
+#include "engine/UntrustedXml.h"
 
 namespace Quorvane
 {
@@ -15,21 +15,22 @@ namespace
 
     juce::Identifier labelProperty (int inputIndex) { return "label" + juce::String (inputIndex); }
 
-    // The text of a state block as the framework's reader takes it: the declared length or the
-    // bytes after the header, whichever is shorter. Empty for anything that is not a state block.
-    juce::String stateBlockText (const void* data, int sizeInBytes)
+    // True when the XML inside a state block is safe for the framework's reader, checked over the
+    // bytes the reader would take: the declared length or the bytes after the header, whichever
+    // is shorter. Blocks that are not state blocks at all pass; the reader refuses them itself.
+    bool isStateTextSafe (const void* data, int sizeInBytes)
     {
         constexpr int headerSize = 8;
         constexpr juce::uint32 magic = 0x21324356;
         if (sizeInBytes <= headerSize || juce::ByteOrder::littleEndianInt (data) != magic)
-            return {};
+            return true;
 
         const auto declared = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
         if (declared <= 0)
-            return {};
+            return true;
 
-        return juce::String::fromUTF8 (static_cast<const char*> (data) + headerSize,
-                                       juce::jmin (sizeInBytes - headerSize, declared));
+        return UntrustedXml::isSafeToParse (static_cast<const char*> (data) + headerSize,
+                                            (size_t) juce::jmin (sizeInBytes - headerSize, declared));
     }
 
     // A parameter value that does not read as a finite number is dropped, so the parameter takes
@@ -442,9 +443,9 @@ void QuorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    // A hostile project must not crash the host: the framework's XML reader overflows the stack on
-    // deeply nested text and expands DTD entities without a limit, so such text is never parsed.
-    if (! isSafeToParse (stateBlockText (data, sizeInBytes)))
+    // A damaged or hostile project must not crash or hang the host: text the framework's XML
+    // reader cannot take safely is never parsed.
+    if (! isStateTextSafe (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

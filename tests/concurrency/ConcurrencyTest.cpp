@@ -13,7 +13,10 @@ using Quorvane::QuorvaneAudioProcessor;
 
 TEST (Concurrency, AudioAndMessageThreadsShareThePluginSafely)
 {
-    QuorvaneAudioProcessor processor;
+    // On the heap: the processor and an analyzer frame are too large for comfortable stack use
+    // under the thread sanitizer's shadow memory.
+    auto processorOwner = std::make_unique<QuorvaneAudioProcessor>();
+    auto& processor = *processorOwner;
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (juce::AudioChannelSet::stereo());
     layout.inputBuses.add (juce::AudioChannelSet::stereo());
@@ -44,7 +47,8 @@ TEST (Concurrency, AudioAndMessageThreadsShareThePluginSafely)
     auto& presets = processor.getPresetManager();
     const auto factoryNames = presets.getFactoryPresetNames();
 
-    Quorvane::AnalyzerFrame frame;
+    auto frameOwner = std::make_unique<Quorvane::AnalyzerFrame>();
+    auto& frame = *frameOwner;
     juce::Random random (11);
     for (int round = 0; round < 60; ++round)
     {
