@@ -7,6 +7,33 @@
 # here. Wine also builds in the compiler runtimes of other toolchains, which a user would have to
 # install, so those names are refused explicitly.
 
+#
+# With -DEXPORTS_FILE=<dll> -DEXPORTS=<a,b>, it also fails unless that DLL exports exactly those
+# names: a VST3 module exports its three entry points and nothing of the libraries linked into it.
+
+if(EXPORTS_FILE)
+    execute_process(COMMAND "${OBJDUMP}" -p "${EXPORTS_FILE}" OUTPUT_VARIABLE dump RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${OBJDUMP} -p ${EXPORTS_FILE} failed")
+    endif()
+    string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([ \t]+\\[[ 0-9]+\\] [^\n]+\n)*)" table "${dump}")
+    # One name per line once the "[ index] " prefixes are gone (brackets would upset CMake lists).
+    string(REGEX REPLACE "[ \t]*\\[[ 0-9]+\\] " "" exported "${CMAKE_MATCH_1}")
+    string(STRIP "${exported}" exported)
+    string(REPLACE "\n" ";" exported "${exported}")
+    list(SORT exported)
+    string(REPLACE "," ";" expected "${EXPORTS}")
+    list(SORT expected)
+    if(NOT exported STREQUAL expected)
+        message(FATAL_ERROR "${EXPORTS_FILE} exports '${exported}', expected '${expected}'")
+    endif()
+    message(STATUS "${EXPORTS_FILE} exports: ${exported}")
+endif()
+
+if(NOT FILES)
+    return()
+endif()
+
 if(NOT EXISTS "${SYSTEM_DIR}/kernel32.dll")
     message(FATAL_ERROR "No Wine system folder at ${SYSTEM_DIR}")
 endif()

@@ -21,11 +21,6 @@ void PrintTo (const Scenario& scenario, std::ostream* os)
 
 namespace
 {
-// Both builds come from GCC with SSE arithmetic and no fast-math, so the DSP itself matches; what
-// remains are last-bit differences between the C runtimes' maths functions, and with the envelopes'
-// feedback those can grow to around this.
-constexpr float kLinuxTolerance = 1.0e-4f;
-
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
 {
     juce::String error;
@@ -275,7 +270,9 @@ TEST_P (WindowsVst3Ducking, MatchesTheLinuxBuildOnTheSameKickDuckedInput)
               << ", Windows " << run.output.getSample (worstChannel, worstSample) << ", Linux "
               << expected->output.getSample (worstChannel, worstSample) << "; 10 ms level against the input from "
               << windowGains.getStart() << " to " << windowGains.getEnd() << ")\n";
-    EXPECT_LE (largestDifference, kLinuxTolerance);
+    // Both builds come from GCC with SSE arithmetic and no fast-math; what may remain are last-bit
+    // differences between the C runtimes' maths functions and the FFT kernels (see the scenarios).
+    EXPECT_LE (largestDifference, scenario.linuxTolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P (KickScenarios,

@@ -48,7 +48,8 @@ const std::vector<Scenario>& duckingScenarios()
             { "Input 1 HP Slope", "24 dB/oct" } },
           132, // 3 ms at 44.1 kHz is 132.3 samples
           0.4f,
-          0.6f }, // -3 dB output gain
+          0.6f, // -3 dB output gain
+          1.0e-5f },
         { "spectral",
           { { "Input 1 Spectral Mode", "Spectral" },
             { "Input 1 Band Low Freq", "30" },
@@ -57,7 +58,10 @@ const std::vector<Scenario>& duckingScenarios()
             { "Input 1 Release", "80" } },
           88 + 2048, // 2 ms at 44.1 kHz is 88.2 samples
           0.9f,
-          0.9f },
+          0.9f,
+          // Both builds take FFTW, but not the same SIMD kernels, so the spectra differ in the last
+          // bits; now and then that moves a bin across the trigger level one frame earlier or later.
+          1.0e-3f },
         { "pump and mute",
           { { "Pump", "On" },
             { "Input 1 Mute", "On" },
@@ -69,7 +73,8 @@ const std::vector<Scenario>& duckingScenarios()
             { "Input 1 LP Slope", "48 dB/oct" } },
           0,
           0.5f,
-          1.8f }, // pump lifts the resting level by 6 dB
+          1.8f, // pump lifts the resting level by 6 dB
+          1.0e-5f },
     };
     return scenarios;
 }

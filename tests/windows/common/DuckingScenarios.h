@@ -31,6 +31,8 @@ struct Scenario
     // and a match with the reference would prove nothing.
     float maxDipWindowGain;
     float minPeakWindowGain;
+    // Largest difference allowed between the Windows and the Linux build's output samples.
+    float linuxTolerance;
 };
 
 const std::vector<Scenario>& duckingScenarios();
