@@ -90,6 +90,12 @@ namespace UntrustedXml
                     {
                         break;
                     }
+                    else if (c == '<')
+                    {
+                        // Markup inside a tag is malformed, and the parser can loop forever on
+                        // what follows it (a processing instruction, found by fuzzing).
+                        return false;
+                    }
                 }
 
                 if (j >= end || text[j - 1] != '/')

@@ -111,6 +111,9 @@ TEST (UntrustedXml, RefusesMarkupThatHangsOrExpandsTheParser)
         { "<a><!ELEMENT b></a>", false },
         { "<a><!-- <?x?> <!DOCTYPE --></a>", true },
         { "<a b=\"<?x?>\"/>", true },
+        // Found by fuzzing a state block: markup inside a tag, followed by a processing instruction.
+        { "<Parameters><Point time=\"2.0\" gai<<?x?a><x?\x1f><at]h?>]a<>t</t</h=\"0.0\"/></Parameters>", false },
+        { "<a b<c/>", false },
     };
 
     for (const auto& [text, safe] : cases)
