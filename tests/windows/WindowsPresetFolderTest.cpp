@@ -151,4 +151,25 @@ TEST_F (WindowsPresetFolder, StoresANameWithCharactersWindowsForbidsUnderItsLega
         EXPECT_FALSE (manager.getUserPresetNames().contains (nameCase.fileStem));
     }
 }
+TEST_F (WindowsPresetFolder, NeverReportsSuccessForANameThatWindowsReservesForADevice)
+{
+    QuorvaneAudioProcessor processor;
+    auto& manager = processor.getPresetManager();
+
+    // "CON.quorvane" and its kin name devices, not files, in any Windows folder.
+    for (const char* name : { "CON", "nul", "Com1", "LPT9", "AUX" })
+    {
+        SCOPED_TRACE (name);
+        setRelease (processor, 321.0f);
+        if (! manager.savePreset (name))
+            continue;
+
+        // A save that reports success must have stored something that loads back.
+        EXPECT_TRUE (manager.getUserPresetNames().contains (name, true));
+        setRelease (processor, 40.0f);
+        ASSERT_TRUE (manager.loadUserPreset (name));
+        EXPECT_NEAR (release (processor), 321.0f, 0.5f);
+        EXPECT_TRUE (manager.deletePreset (name));
+    }
+}
 } // namespace
