@@ -79,6 +79,10 @@ namespace UntrustedXml
 
                     if (quote != 0)
                     {
+                        // A raw '<' is not allowed in an attribute value (the product writes
+                        // "&lt;"), and the parser can loop on what follows it.
+                        if (c == '<')
+                            return false;
                         if (c == quote)
                             quote = 0;
                     }

@@ -80,7 +80,7 @@ TEST (UntrustedXml, RefusesNestingBeyondTheLimit)
         { "self-closing siblings do not add up", manySiblings, UntrustedXml::kMaxDepth, true },
         { "closed siblings do not add up", nested (3) + nested (3) + nested (3), 3, true },
         { "markup in comments, CDATA and quotes is not nesting",
-          "<?xml version=\"1.0\"?><r a=\"<b><c>\" b='/>'><!-- <d><e> --><![CDATA[<f><g>]]><h/></r>", 1, true },
+          "<?xml version=\"1.0\"?><r a=\"b>c>\" b='/>'><!-- <d><e> --><![CDATA[<f><g>]]><h/></r>", 1, true },
         { "a quoted slash does not close the tag", "<r><s a=\"/\"><t/></s></r>", 2, true },
         { "the same one level deeper", "<r><s a=\"/\"><t></t></s></r>", 2, false },
     };
@@ -110,7 +110,10 @@ TEST (UntrustedXml, RefusesMarkupThatHangsOrExpandsTheParser)
         { "<!DOCTYPE a [<!ENTITY e \"&e;\">]><a>&e;</a>", false },
         { "<a><!ELEMENT b></a>", false },
         { "<a><!-- <?x?> <!DOCTYPE --></a>", true },
-        { "<a b=\"<?x?>\"/>", true },
+        { "<a b=\"&lt;?x?&gt;\"/>", true },
+        { "<a b=\"<?x?>\"/>", false },
+        // Found by fuzzing: a processing instruction inside an attribute value of a malformed tag.
+        { "<a>a><x7,??x/a=\"20.0<?xml versencoding=\"UTF-8\"?>--> <Pa\x01/mtee><a>,><>,??x/a>", false },
         // Found by fuzzing a state block: markup inside a tag, followed by a processing instruction.
         { "<Parameters><Point time=\"2.0\" gai<<?x?a><x?\x1f><at]h?>]a<>t</t</h=\"0.0\"/></Parameters>", false },
         { "<a b<c/>", false },
