@@ -59,12 +59,7 @@ void BroadbandDucker::setSidechainFilters (int inputIndex, bool hpEnabled, float
     if (inputIndex != 0)
         return;
 
-    conditioner.setHighPassEnabled (hpEnabled);
-    conditioner.setHighPassFrequency (hpHz);
-    conditioner.setHighPassSlope (hpSlope);
-    conditioner.setLowPassEnabled (lpEnabled);
-    conditioner.setLowPassFrequency (lpHz);
-    conditioner.setLowPassSlope (lpSlope);
+    conditioner.setFilters (hpEnabled, hpHz, hpSlope, lpEnabled, lpHz, lpSlope);
 }
 
 void BroadbandDucker::recomputeCoefficients (int inputIndex) noexcept

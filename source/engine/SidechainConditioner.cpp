@@ -197,4 +197,13 @@ float SidechainConditioner::process (float x) noexcept
     return step (x, activeHighPassStages(), activeLowPassStages(), level);
 }
 
+void SidechainConditioner::setFilters (bool hpOn, float hpHz, int hpSlope, bool lpOn, float lpHz, int lpSlope) noexcept
+{
+    setHighPassEnabled (hpOn);
+    setHighPassFrequency (hpHz);
+    setHighPassSlope (hpSlope);
+    setLowPassEnabled (lpOn);
+    setLowPassFrequency (lpHz);
+    setLowPassSlope (lpSlope);
+}
 } // namespace Quorvane

@@ -38,6 +38,10 @@ public:
     bool setHighPassSlope (int slope) noexcept;
     bool setLowPassSlope (int slope) noexcept;
 
+    // Audio thread. All six filter settings in the order the settings pass hands them over:
+    // switch, frequency and slope of the high-pass, then of the low-pass.
+    void setFilters (bool hpOn, float hpHz, int hpSlope, bool lpOn, float lpHz, int lpSlope) noexcept;
+
     // One sidechain sample in, the detector signal out. Audio thread.
     float process (float x) noexcept;
 

@@ -133,13 +133,7 @@ void SpectralDucker::setSidechainFilters (int input, bool hpEnabled, float hpHz,
     if (input != 0)
         return;
 
-    auto& conditioner = conditioners[0];
-    conditioner.setHighPassEnabled (hpEnabled);
-    conditioner.setHighPassFrequency (hpHz);
-    conditioner.setHighPassSlope (hpSlope);
-    conditioner.setLowPassEnabled (lpEnabled);
-    conditioner.setLowPassFrequency (lpHz);
-    conditioner.setLowPassSlope (lpSlope);
+    conditioners[0].setFilters (hpEnabled, hpHz, hpSlope, lpEnabled, lpHz, lpSlope);
 }
 
 void SpectralDucker::recomputeCoefficients (int input) noexcept
