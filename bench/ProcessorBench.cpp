@@ -20,11 +20,7 @@ void processBlockBenchmark (benchmark::State& state, Scenario scenario)
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     Quorvane::QuorvaneAudioProcessor processor;
 
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::stereo());
-    layout.inputBuses.add (juce::AudioChannelSet::stereo());
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    processor.setBusesLayout (layout);
+    processor.setBusesLayout (Quorvane::QuorvaneAudioProcessor::stereoSidechainLayout());
 
     const auto set = [&processor] (const char* id, float plainValue) {
         auto* param = processor.apvts.getParameter (id);

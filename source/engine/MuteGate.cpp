@@ -7,22 +7,23 @@
 
 namespace Quorvane
 {
-namespace
+int MuteGate::windowLength (double samples) noexcept
 {
-    // Truncated like a plain cast and limited to the longest window; NaN and negative times give 0.
-    int windowLength (double samples) noexcept
-    {
-        if (! (samples > 0.0))
-            return 0;
+    if (! (samples > 0.0))
+        return 0;
 
-        return (int) std::min (samples, (double) MuteGate::maxWindowSamples);
-    }
-} // namespace
+    return (int) std::min (samples, (double) maxWindowSamples);
+}
+
+float MuteGate::peakDecayFor (double sampleRate) noexcept
+{
+    return std::exp (-1.0f / ((float) sampleRate * 0.010000001f));
+}
 
 void MuteGate::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
-    peakDecay = std::exp (-1.0f / ((float) sampleRate * 0.010000001f));
+    peakDecay = peakDecayFor (sampleRate);
     fadeSamples = windowLength (sampleRate * 0.5 / 1000.0);
     refractorySamples = windowLength (sampleRate * 50.0 / 1000.0);
     reset();
@@ -32,7 +33,7 @@ void MuteGate::configure (bool shouldBeEnabled, float lookaheadMs, float muteLen
 {
     const auto wasEnabled = enabled;
     enabled = shouldBeEnabled;
-    windowSamples = windowLength ((lookaheadMs + muteLengthMs) * sampleRate / 1000.0);
+    windowSamples = windowLength (lookaheadMs, muteLengthMs, sampleRate);
 
     if (! enabled)
         reset();
@@ -96,11 +97,7 @@ forcedinline float MuteGate::step (float detector, float mainSample, float previ
 
     if (armed)
     {
-        const auto crossed = (previousMainSample >= 0.0f && mainSample < 0.0f)
-                             || (previousMainSample < 0.0f && mainSample >= 0.0f);
-        const auto nearZero = std::abs (mainSample) < 0.001f;
-
-        if (crossed || nearZero || --searchCountdown <= 0)
+        if (isZeroCrossing (previousMainSample, mainSample) || --searchCountdown <= 0)
         {
             armed = false;
             active = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace Quorvane
 {
 // Optional hard mute of the main signal after a sidechain trigger. A rising crossing of
@@ -40,6 +42,27 @@ public:
     // over the first fadeSamples (at least 1), silence, and a fade back in over the last ones.
     // Any thread.
     static float windowGain (int samplesLeft, int windowSamples, int fadeSamples) noexcept;
+
+    // A length in samples truncated like a plain cast and limited to maxWindowSamples; NaN and
+    // negative lengths give 0. Any thread.
+    static int windowLength (double samples) noexcept;
+
+    // Window length for a lookahead plus mute length at the rate. Any thread.
+    static int windowLength (float lookaheadMs, float muteLengthMs, double sampleRate) noexcept
+    {
+        return windowLength ((lookaheadMs + muteLengthMs) * sampleRate / 1000.0);
+    }
+
+    // Per-sample fall factor of the trigger's peak follower (10 ms). Any thread.
+    static float peakDecayFor (double sampleRate) noexcept;
+
+    // True where an armed window may open: the signal changes sign between the two samples, or
+    // the current one is within -60 dBFS of zero. Any thread.
+    static bool isZeroCrossing (float previous, float current) noexcept
+    {
+        return (previous >= 0.0f && current < 0.0f) || (previous < 0.0f && current >= 0.0f)
+               || std::abs (current) < 0.001f;
+    }
 
     // Audio thread, or any thread that owns the object.
     bool isEnabled() const noexcept { return enabled; }

@@ -1,36 +1,20 @@
 #include "SpectralMuteGate.h"
 
-#include "MuteGate.h"
-
 #include <algorithm>
 #include <cmath>
 
 namespace Quorvane
 {
-namespace
-{
-// Window length in whole samples; NaN, negative and huge lengths cannot reach the int conversion.
-int windowLengthSamples (float lookaheadMs, float muteLengthMs, double sampleRate) noexcept
-{
-    const double samples = static_cast<double> (lookaheadMs + muteLengthMs) * sampleRate / 1000.0;
-
-    if (! (samples > 0.0))
-        return 0;
-
-    return static_cast<int> (std::min (samples, static_cast<double> (SpectralMuteGate::kMaxWindowSamples)));
-}
-} // namespace
-
 void SpectralMuteGate::prepare (double sampleRate) noexcept
 {
-    peakDecay = std::exp (-1.0f / (static_cast<float> (sampleRate) * 0.010000001f));
+    peakDecay = MuteGate::peakDecayFor (sampleRate);
 }
 
 void SpectralMuteGate::configure (bool shouldBeEnabled, float lookaheadMs, float muteLengthMs, double sampleRate) noexcept
 {
     const bool wasEnabled = enabled;
     enabled = shouldBeEnabled;
-    windowSamples = windowLengthSamples (lookaheadMs, muteLengthMs, sampleRate);
+    windowSamples = MuteGate::windowLength (lookaheadMs, muteLengthMs, sampleRate);
 
     if (! enabled)
     {
@@ -86,9 +70,7 @@ float SpectralMuteGate::process (float detector, float output, float previousOut
 
     if (armed)
     {
-        const bool crossed = (previousOutput >= 0.0f && output < 0.0f) || (previousOutput < 0.0f && output >= 0.0f);
-
-        if (crossed || std::abs (output) < 0.001f || --searchCountdown <= 0)
+        if (MuteGate::isZeroCrossing (previousOutput, output) || --searchCountdown <= 0)
         {
             armed = false;
             active = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MuteGate.h"
+
 namespace Quorvane
 {
 // The spectral engine's mute window. It sees the sidechain at the engine's input but mutes the
@@ -9,8 +11,8 @@ class SpectralMuteGate
 {
 public:
     static constexpr int kAlignmentDelay = 2048;
-    static constexpr int kZeroCrossingSearch = 64;
-    static constexpr int kMaxWindowSamples = 1000000;
+    static constexpr int kZeroCrossingSearch = MuteGate::zeroCrossingSearch;
+    static constexpr int kMaxWindowSamples = MuteGate::maxWindowSamples;
 
     // Audio thread (or before playback): computes the peak follower's fall time for the rate.
     void prepare (double sampleRate) noexcept;

@@ -58,6 +58,15 @@ QuorvaneAudioProcessor::BusesProperties QuorvaneAudioProcessor::makeBusesPropert
         .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
 
+QuorvaneAudioProcessor::BusesLayout QuorvaneAudioProcessor::stereoSidechainLayout()
+{
+    BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    return layout;
+}
+
 QuorvaneAudioProcessor::QuorvaneAudioProcessor()
     : juce::AudioProcessor (makeBusesProperties()),
       apvts (*this, nullptr, "Parameters", createParameterLayout()),

@@ -26,6 +26,10 @@ public:
     // Builds the 28 parameters in host order. Called once, by the constructor.
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // Stereo main, stereo sidechain and stereo output: the layout a host sets up for ducking (the
+    // sidechain bus is off until then). Any thread.
+    static BusesLayout stereoSidechainLayout();
+
     //==============================================================================
     const juce::String getName() const override;
 

@@ -17,11 +17,7 @@ TEST (Concurrency, AudioAndMessageThreadsShareThePluginSafely)
     // under the thread sanitizer's shadow memory.
     auto processorOwner = std::make_unique<QuorvaneAudioProcessor>();
     auto& processor = *processorOwner;
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::stereo());
-    layout.inputBuses.add (juce::AudioChannelSet::stereo());
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    ASSERT_TRUE (processor.setBusesLayout (layout));
+    ASSERT_TRUE (processor.setBusesLayout (QuorvaneAudioProcessor::stereoSidechainLayout()));
     processor.prepareToPlay (48000.0, 256);
 
     std::atomic<bool> running { true };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HostedPlugin.h"
+#include "../support/TempoPlayHead.h"
 
 using namespace QuorvaneHostTest;
 
@@ -8,19 +9,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-class TempoPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (true);
-        return info;
-    }
-    double bpm = 120.0;
-};
 
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
@@ -81,7 +69,7 @@ protected:
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
-    TempoPlayHead playHead;
+    QuorvaneTestSupport::TempoPlayHead playHead;
 };
 
 TEST_F (HostedDucking, AKickDucksByTheDuckAmountAndReleases)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/QuorvaneAudioProcessor.h"
+#include "../support/TempoPlayHead.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -81,20 +82,6 @@ namespace
 {
 using Quorvane::QuorvaneAudioProcessor;
 
-class FixedTempoPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (true);
-        return info;
-    }
-
-    double bpm = 120.0;
-};
-
 class RealtimeSafety : public testing::Test
 {
 protected:
@@ -103,11 +90,7 @@ protected:
 
     void SetUp() override
     {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.outputBuses.add (juce::AudioChannelSet::stereo());
-        ASSERT_TRUE (processor.setBusesLayout (layout));
+        ASSERT_TRUE (processor.setBusesLayout (QuorvaneAudioProcessor::stereoSidechainLayout()));
         processor.setPlayHead (&playHead);
 
         set ("input0_duckAmount", 80.0f);
@@ -163,7 +146,7 @@ protected:
     }
 
     QuorvaneAudioProcessor processor;
-    FixedTempoPlayHead playHead;
+    QuorvaneTestSupport::TempoPlayHead playHead;
     juce::AudioBuffer<float> buffer;
     juce::int64 sampleCounter = 0;
 };

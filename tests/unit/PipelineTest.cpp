@@ -14,11 +14,7 @@ class Pipeline : public testing::Test
 protected:
     void SetUp() override
     {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.outputBuses.add (juce::AudioChannelSet::stereo());
-        ASSERT_TRUE (processor.setBusesLayout (layout));
+        ASSERT_TRUE (processor.setBusesLayout (QuorvaneAudioProcessor::stereoSidechainLayout()));
     }
 
     void set (const char* id, float plainValue)
@@ -63,11 +59,7 @@ TEST_F (Pipeline, InputDisabledPassesMainTimesOutputGainAndPump)
     for (const auto& c : cases)
     {
         QuorvaneAudioProcessor fresh;
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.outputBuses.add (juce::AudioChannelSet::stereo());
-        ASSERT_TRUE (fresh.setBusesLayout (layout));
+        ASSERT_TRUE (fresh.setBusesLayout (QuorvaneAudioProcessor::stereoSidechainLayout()));
         const auto setFresh = [&fresh] (const char* id, float v) {
             auto* p = fresh.apvts.getParameter (id);
             p->setValueNotifyingHost (p->convertTo0to1 (v));

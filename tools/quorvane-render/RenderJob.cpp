@@ -136,12 +136,7 @@ int RenderJob::run()
     {
         processor = std::make_unique<QuorvaneAudioProcessor>();
 
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.outputBuses.add (juce::AudioChannelSet::stereo());
-
-        if (! processor->setBusesLayout (layout))
+        if (! processor->setBusesLayout (QuorvaneAudioProcessor::stereoSidechainLayout()))
             result = juce::Result::fail ("the processor refused a stereo main with a stereo sidechain");
     }
 
