@@ -152,6 +152,23 @@ void DisplayFeeds::publishBlock (float rawReductionValue, float clampedReduction
     }
 }
 
+void DisplayFeeds::AnalyzerReader::reset() noexcept
+{
+    if (auto* feeds = std::exchange (owner, nullptr))
+        feeds->numAnalyzerReaders.fetch_sub (1, std::memory_order_acq_rel);
+}
+
+DisplayFeeds::AnalyzerReader DisplayFeeds::registerAnalyzerReader() noexcept
+{
+    numAnalyzerReaders.fetch_add (1, std::memory_order_acq_rel);
+    return AnalyzerReader { *this };
+}
+
+int DisplayFeeds::getNumAnalyzerReaders() const noexcept
+{
+    return numAnalyzerReaders.load (std::memory_order_acquire);
+}
+
 bool DisplayFeeds::analyse (SampleRing& ring, const float* samples, int numSamples, float* destination) noexcept
 {
     const auto order = activeOrder.load (std::memory_order_relaxed);

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace Quorvane
 {
@@ -56,6 +57,44 @@ public:
     void setSidechainSource (int source) noexcept;
     // Any thread.
     int getSidechainSource() const noexcept;
+
+    // A view that reads the analyzer spectra holds one of these for its lifetime. The analyzer's
+    // transforms are needed only while at least one is held; any number may be held at once.
+    // Moving transfers the registration; destroying or resetting a registered handle releases it.
+    class AnalyzerReader
+    {
+    public:
+        AnalyzerReader() noexcept = default;
+        ~AnalyzerReader() { reset(); }
+        AnalyzerReader (AnalyzerReader&& other) noexcept : owner (std::exchange (other.owner, nullptr)) {}
+        AnalyzerReader& operator= (AnalyzerReader&& other) noexcept
+        {
+            if (this != &other)
+            {
+                reset();
+                owner = std::exchange (other.owner, nullptr);
+            }
+            return *this;
+        }
+        AnalyzerReader (const AnalyzerReader&) = delete;
+        AnalyzerReader& operator= (const AnalyzerReader&) = delete;
+
+        // Any thread. Releases the registration, if this handle holds one.
+        void reset() noexcept;
+        // Any thread.
+        bool isRegistered() const noexcept { return owner != nullptr; }
+
+    private:
+        friend class DisplayFeeds;
+        explicit AnalyzerReader (DisplayFeeds& feeds) noexcept : owner (&feeds) {}
+        DisplayFeeds* owner = nullptr;
+    };
+
+    // Message thread. Registers a reader of the analyzer spectra until the handle goes; the handle
+    // must not outlive these feeds.
+    AnalyzerReader registerAnalyzerReader() noexcept;
+    // Any thread. How many reader handles are registered now.
+    int getNumAnalyzerReaders() const noexcept;
 
     // Message thread. A copy of the meter slot at the front.
     MeterSnapshot readMeter() const noexcept;
@@ -126,6 +165,7 @@ private:
     std::array<std::atomic<float>, kNumTriggerInputs> makeupGain;
     std::array<std::atomic<float>, 2> currentGainAndPeak; // [0] current gain, [1] sidechain peak
 
+    std::atomic<int> numAnalyzerReaders { 0 };
     std::atomic<int> requestedOrder { kDefaultOrder };
     std::atomic<int> activeOrder { kDefaultOrder };
     std::atomic<int> sidechainSource { 0 };
