@@ -99,6 +99,8 @@ public:
     // Any thread: the sidechain bus state of the last block.
     bool isSidechainConnected() const noexcept { return sidechainConnected.load (std::memory_order_relaxed); }
     bool isSidechainActive() const noexcept { return sidechainActive.load (std::memory_order_relaxed); }
+    // Any thread: whether the host reported a tempo for the last block (release sync needs one).
+    bool isHostTempoValid() const noexcept { return hostTempoValid.load (std::memory_order_relaxed); }
 
     juce::AudioProcessorValueTreeState apvts;
 
@@ -191,7 +193,7 @@ private:
 
     double currentSampleRate = 44100.0;
     std::atomic<bool> preparing { false };
-    bool hostTempoValid = false;
+    std::atomic<bool> hostTempoValid { false };
     float hostTempoBpm = 120.0f;
 
     std::atomic<int> displayFFTOrder { 13 };
