@@ -79,6 +79,11 @@ struct TextCase
     float expectedHz; // 0: unchanged
 };
 
+std::ostream& operator<< (std::ostream& out, const TextCase& c)
+{
+    return out << (c.highPass ? "high-pass \"" : "low-pass \"") << c.text << "\"";
+}
+
 class FrequencyTextBox : public FilterControls, public testing::WithParamInterface<TextCase>
 {
 };
@@ -150,6 +155,30 @@ TEST_F (FilterControls, TheTextBoxOpensOverTheLabelWithTheCurrentFrequency)
     }
 }
 
+TEST_F (FilterControls, ReturnAndFocusLossBothCommitTheTypedFrequency)
+{
+    setFilters (true, 100.0f, true, 10000.0f);
+
+    view.showFrequencyEditor (false);
+    auto* box = view.getFrequencyEditor();
+    ASSERT_NE (box, nullptr);
+    box->setText ("2.5k", false);
+    EXPECT_TRUE (box->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    // The text box hands the return key and the focus loss on through the message queue.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (box->isVisible());
+    EXPECT_NEAR (value ("input0_lpFreq"), 2500.0f, 0.5f);
+
+    refresh();
+    view.showFrequencyEditor (true);
+    EXPECT_EQ (box, view.getFrequencyEditor()) << "the box is made once and reused";
+    box->setText ("300", false);
+    box->focusLost (juce::Component::focusChangedByMouseClick);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (box->isVisible());
+    EXPECT_NEAR (value ("input0_hpFreq"), 300.0f, 0.5f);
+}
+
 //==============================================================================
 struct DragCase
 {
@@ -157,6 +186,11 @@ struct DragCase
     float toX;
     float expectedHz;
 };
+
+std::ostream& operator<< (std::ostream& out, const DragCase& c)
+{
+    return out << (c.highPass ? "high-pass to x " : "low-pass to x ") << c.toX;
+}
 
 class FilterLineDrag : public FilterControls, public testing::WithParamInterface<DragCase>
 {
@@ -200,6 +234,11 @@ struct PressCase
     bool rightButton;
     bool toggles;
 };
+
+std::ostream& operator<< (std::ostream& out, const PressCase& c)
+{
+    return out << (c.highPass ? "high-pass " : "low-pass ") << (c.rightButton ? "right " : "left ") << c.pressMs << " ms";
+}
 
 class CornerButton : public FilterControls, public testing::WithParamInterface<PressCase>
 {

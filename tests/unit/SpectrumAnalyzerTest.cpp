@@ -83,6 +83,11 @@ struct BandCase
     int points;
 };
 
+std::ostream& operator<< (std::ostream& out, const BandCase& c)
+{
+    return out << c.sampleRate << " Hz, order " << c.order;
+}
+
 class BandTable : public testing::TestWithParam<BandCase>
 {
 };
@@ -325,6 +330,11 @@ struct ReadoutCase
     const char* text;
     bool accent;
 };
+
+std::ostream& operator<< (std::ostream& out, const ReadoutCase& c)
+{
+    return out << "reduction " << c.reduction;
+}
 
 class ReductionReadout : public FedAnalyzer, public testing::WithParamInterface<ReadoutCase>
 {
