@@ -265,10 +265,14 @@ float SpectrumAnalyzer::getSidechainLowBin (int index) const noexcept
     return sidechainLowBins[(size_t) std::clamp (index, 0, kMaxLowBins - 1)];
 }
 
+float SpectrumAnalyzer::reductionDb() const noexcept
+{
+    return smoothedReduction > 0.001f ? -20.0f * std::log10 (1.0f - smoothedReduction + 0.0001f) : 0.0f;
+}
+
 juce::String SpectrumAnalyzer::getReductionText() const
 {
-    const auto db = smoothedReduction > 0.001f ? -20.0f * std::log10 (1.0f - smoothedReduction + 0.0001f) : 0.0f;
-    return juce::String (db, 1) + " dB";
+    return juce::String (reductionDb(), 1) + " dB";
 }
 
 //==============================================================================
@@ -758,13 +762,12 @@ void SpectrumAnalyzer::paintOutputLayer (juce::Graphics& g)
 void SpectrumAnalyzer::paintReductionReadout (juce::Graphics& g)
 {
     const auto box = getLocalBounds().reduced (8).removeFromBottom (20).removeFromRight (60);
-    const auto reductionDb = smoothedReduction > 0.001f ? -20.0f * std::log10 (1.0f - smoothedReduction + 0.0001f) : 0.0f;
 
     g.setColour (Palette::withAlpha (Palette::surface, 102));
     g.fillRoundedRectangle (box.toFloat().expanded (4.0f, 2.0f), 4.0f);
 
     g.setFont (juce::Font (11.0f, juce::Font::bold));
-    g.setColour (reductionDb > 0.5f ? Palette::withAlpha (Palette::accent, 230) : Palette::withAlpha (Palette::text, 178));
+    g.setColour (reductionDb() > 0.5f ? Palette::withAlpha (Palette::accent, 230) : Palette::withAlpha (Palette::text, 178));
     g.drawText (getReductionText(), box, juce::Justification::centred, false);
 }
 

@@ -185,6 +185,7 @@ private:
     bool mirrorParameters();
     CurtainState readCurtainState() const noexcept;
 
+    float reductionDb() const noexcept;
     float filterResponse (float frequency) const noexcept;
     static float filterFactor (float frequency, float cornerFrequency, int slope, bool highPass) noexcept;
     float linearSidechainAt (float frequency) const noexcept;
