@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "displays/QuorvaneLookAndFeel.h"
 #include "displays/SpectrumAnalyzer.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
@@ -99,11 +100,16 @@ protected:
     {
         ASSERT_TRUE (processor.setBusesLayout (Quorvane::QuorvaneAudioProcessor::stereoSidechainLayout()));
         processor.prepareToPlay (sampleRate, blockSize);
+        view.setLookAndFeel (&lookAndFeel);
         view.linkToProcessor (processor);
         view.setBounds (0, 0, analyzerWidth, analyzerHeight);
     }
 
-    void TearDown() override { processor.releaseResources(); }
+    void TearDown() override
+    {
+        view.setLookAndFeel (nullptr);
+        processor.releaseResources();
+    }
 
     void set (const juce::String& id, float plainValue)
     {
@@ -145,6 +151,7 @@ protected:
     }
 
     Quorvane::QuorvaneAudioProcessor processor;
+    Quorvane::QuorvaneLookAndFeel lookAndFeel; // as the editor installs it on the window
     Quorvane::SpectrumAnalyzer view;
     Quorvane::SpectrumAnalyzer* ticked = &view; // the view the 16 ms ticks go to
     TestSignals signals;

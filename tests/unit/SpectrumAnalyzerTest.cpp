@@ -25,9 +25,12 @@ protected:
     void SetUp() override
     {
         feeds.prepare (sampleRate);
+        view.setLookAndFeel (&lookAndFeel);
         view.setAnalyzerFeeds (&feeds);
         view.setBounds (0, 0, analyzerWidth, analyzerHeight);
     }
+
+    void TearDown() override { view.setLookAndFeel (nullptr); }
 
     // Publishes blocks of a main sine and a sidechain sine until at least one new frame is out.
     void publishUntilNewFrame (float mainAmplitude, float sidechainAmplitude, float reduction = 0.0f,
@@ -70,6 +73,7 @@ protected:
     }
 
     DisplayFeeds feeds;
+    Quorvane::QuorvaneLookAndFeel lookAndFeel;
     SpectrumAnalyzer view;
     std::array<float, blockSize> main {}, side {};
     juce::int64 position = 0;
@@ -512,6 +516,7 @@ TEST_F (LiveAnalyzer, AViewOpenedWhileAudioRunsDrawsThePadsSpectrum)
     run (1.0, false);
 
     SpectrumAnalyzer late;
+    late.setLookAndFeel (&lookAndFeel);
     late.linkToProcessor (processor);
     late.setBounds (0, 0, analyzerWidth, analyzerHeight);
     ticked = &late;
@@ -529,5 +534,7 @@ TEST_F (LiveAnalyzer, AViewOpenedWhileAudioRunsDrawsThePadsSpectrum)
     EXPECT_GT (pointNear (660.0f), 1.0e-3f);
     EXPECT_LT (pointNear (15000.0f), 1.0e-4f);
     QuorvaneTestSupport::snapshot (late, "spectrum-analyzer-opened-late");
+    ticked = &view;
+    late.setLookAndFeel (nullptr);
 }
 } // namespace
