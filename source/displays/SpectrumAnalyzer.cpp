@@ -366,7 +366,8 @@ void SpectrumAnalyzer::timerCallback()
 
         if (counter == lastFrameCounter)
         {
-            ++staleTickCount;
+            // Held just past the limit: an editor left open without audio never overflows it.
+            staleTickCount = std::min (staleTickCount + 1, kStaleTicks + 1);
             if (staleTickCount > kStaleTicks)
                 changed |= decayOutput();
         }
