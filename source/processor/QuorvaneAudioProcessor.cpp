@@ -149,6 +149,9 @@ void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     broadbandEngine.prepare (currentSampleRate, maxBlock);
     spectralEngine.attachSharedCurve (&shaperCurve);
     spectralEngine.prepare (currentSampleRate, maxBlock);
+    // The engine reads the published curve, which holds the bins of the rate the shape had when it
+    // was published: a state restored before the first prepare was published at the default rate.
+    publishShaperCurve();
 
     applyEngineSettings (true);
     readInputSettingsDirectly();

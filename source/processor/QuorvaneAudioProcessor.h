@@ -83,8 +83,9 @@ public:
     // Message thread: the shaper curve the spectral engine reads; the shape editor publishes into it.
     PublishedShaperCurve& getPublishedShaperCurve() noexcept { return shaperCurve; }
 
-    // Message thread. Hands input 0's drawn shape to the spectral engine; called after anything
-    // that replaces the shapes (state restore, preset load, the shape editor).
+    // Message thread, or the host thread in prepareToPlay. Hands input 0's drawn shape to the
+    // spectral engine; called after anything that replaces the shapes (state restore, preset load,
+    // the shape editor) and when the sample rate changes the shape's bins.
     void publishShaperCurve();
 
     // Message thread.
