@@ -2,7 +2,7 @@
 --
 --   ardour7-lua QuorvaneSession.lua FORMAT PHASE SESSION_DIR
 --
--- FORMAT is VST3 or LV2. PHASE "create" builds a session: a track "Pad" (a steady tone, then
+-- FORMAT is VST3 or LV2. PHASE "create" builds a session: a track "Pad" (a constant level, then
 -- Quorvane, then a probe that keeps the lowest and highest block peak) and a track "Kick" (a 60 Hz
 -- burst every 500 ms) that feeds Quorvane's sidechain through a send, as Ardour's pin dialog does.
 -- It checks the sidechain pins, the parameter values Ardour shows, the ducking and the reported
@@ -120,21 +120,23 @@ local function processorNamed (route, procName)
 	end
 end
 
--- Lowest and highest block peak of Pad after Quorvane over two seconds of the running engine.
-local function measureDucking ()
+-- Two seconds of the running engine, measured on Pad after Quorvane: blocks, lowest and highest
+-- block peak, and where in the trigger period the last duck began.
+local function measure ()
 	local probe = processorNamed (Session:route_by_name ("Pad"), "Quorvane Test Probe")
 	local m = probe:to_plugininsert ():plugin (0):to_luaproc ():shmem ():to_float (0):array ()
-	m[2] = 1e9; m[3] = 0; m[1] = 0; m[4] = 1
+	m[1] = 0; m[2] = 1e9; m[3] = 0; m[6] = 0; m[4] = 1
 	wait (2000)
 	m[4] = 0
-	return m[1], m[2], m[3]
+	return { blocks = m[1], lowest = m[2], highest = m[3], onset = m[5], ducks = m[6] }
 end
 
 local function checkDucking ()
-	local blocks, lowest, highest = measureDucking ()
-	check (blocks > 20, string.format ("the engine ran (%d blocks measured)", blocks))
-	check (highest > 0.45, string.format ("Pad passes the tone between kicks (highest block peak %.3f)", highest))
-	check (lowest < 0.05, string.format ("the Kick track ducks Pad through the sidechain (lowest block peak %.4f)", lowest))
+	local r = measure ()
+	check (r.blocks > 20, string.format ("the engine ran (%d blocks measured)", r.blocks))
+	check (r.highest > 0.45, string.format ("Pad passes its level between kicks (highest block peak %.3f)", r.highest))
+	check (r.lowest < 0.05 and r.ducks >= 2, string.format ("the Kick track ducks Pad through the sidechain (lowest block peak %.4f, %d ducks)", r.lowest, r.ducks))
+	return r
 end
 
 local function checkSidechainPins (pi)
@@ -189,7 +191,7 @@ local function create ()
 	kick:set_name ("Kick")
 
 	kick:add_processor_by_index (luaproc ("Quorvane Test Pulse"), 0, nil, true)
-	pad:add_processor_by_index (luaproc ("Quorvane Test Tone"), 0, nil, true)
+	pad:add_processor_by_index (luaproc ("Quorvane Test Level"), 0, nil, true)
 
 	local q = newPlugin ()
 	if not check (not q:isnil (), "Ardour loads the " .. format .. " plug-in") then return end
@@ -214,11 +216,23 @@ local function create ()
 	checkSidechainPins (pi)
 	wait (300)
 	checkShownValues (q, 0, "after loading")
-	checkDucking ()
+	local before = checkDucking ()
 	checkLatency (pi, 0, "lookahead 0 ms")
 
 	controls (q)["Input 1 Lookahead"]:set_value (lookaheadControlValue (lookaheadMs), PBD.GroupControlDisposition.NoGroup)
-	checkLatency (pi, lookaheadMs * sampleRate // 1000, "lookahead " .. lookaheadMs .. " ms")
+	local latency = lookaheadMs * sampleRate // 1000
+	checkLatency (pi, latency, "lookahead " .. lookaheadMs .. " ms")
+
+	-- Lookahead holds the main signal back so that the duck can start before the trigger. The
+	-- main signal here is a constant level, so the duck starts where the trigger reaches the
+	-- plug-in: that place stays put when the sidechain arrives undelayed (the lookahead acts),
+	-- and moves later by the latency when the host delays the sidechain to keep tracks aligned.
+	-- Both tracks generate their signals live here, with the transport stopped; playback from
+	-- disk is not measured.
+	local after = checkDucking ()
+	local shift = (after.onset - before.onset) % (sampleRate // 2)
+	note (string.format ("live sidechain, transport stopped: with %d ms lookahead (%d samples of latency) the duck begins %d samples later than with none",
+		lookaheadMs, latency, shift))
 
 	Session:save_state ("", false, false, false, false, false)
 	check (true, "session saved")

@@ -4,23 +4,46 @@ ardour {
 	category    = "Utility",
 	license     = "MIT",
 	author      = "Quorvane tests",
-	description = [[Counts processed blocks and keeps the lowest and highest block peak of the first channel]]
+	description = [[Passes audio through and measures the first channel while armed]]
 }
+
+-- Shared with the session script (1-based):
+--   [1] blocks measured, [2] lowest block peak, [3] highest block peak, [4] armed (set by the
+--   session script), [5] where the last duck began, in samples modulo the trigger period,
+--   [6] ducks seen.
+local period = 24000 -- the pulse period of "Quorvane Test Pulse", half a second at 48 kHz
+local pos = 0
+local ducked = false
+
 function dsp_ioconfig () return { { audio_in = -1, audio_out = -1 } } end
-function dsp_init (r)
-	self:shmem ():allocate (4)
-	local m = self:shmem ():to_float (0):array ()
-	m[1] = 0; m[2] = 1e9; m[3] = 0; m[4] = 0
+
+function dsp_init (rate)
+	period = math.floor (rate / 2)
+	self:shmem ():allocate (6)
+	self:shmem ():clear ()
 end
+
 function dsp_run (ins, outs, n)
 	local m = self:shmem ():to_float (0):array ()
-	local peak = ARDOUR.DSP.compute_peak (ins[1], n, 0)
-	if m[4] > 0 then
-		m[1] = m[1] + 1
-		if peak < m[2] then m[2] = peak end
-		if peak > m[3] then m[3] = peak end
-	end
 	for c = 1, #outs do
 		if ins[c] ~= outs[c] then ARDOUR.DSP.copy_vector (outs[c], ins[c], n) end
 	end
+	local x = ins[1]:array ()
+	if m[4] > 0 then
+		local peak = ARDOUR.DSP.compute_peak (ins[1], n, 0)
+		m[1] = m[1] + 1
+		if peak < m[2] then m[2] = peak end
+		if peak > m[3] then m[3] = peak end
+		for s = 1, n do
+			local v = math.abs (x[s])
+			if not ducked and v < 0.25 then
+				ducked = true
+				m[5] = (pos + s - 1) % period
+				m[6] = m[6] + 1
+			elseif ducked and v > 0.4 then
+				ducked = false
+			end
+		end
+	end
+	pos = (pos + n) % period
 end
