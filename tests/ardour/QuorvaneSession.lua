@@ -234,8 +234,7 @@ local function create ()
 	note (string.format ("live sidechain, transport stopped: with %d ms lookahead (%d samples of latency) the duck begins %d samples later than with none",
 		lookaheadMs, latency, shift))
 
-	Session:save_state ("", false, false, false, false, false)
-	check (true, "session saved")
+	check (Session:save_state ("", false, false, false, false, false) == 0, "the session is saved")
 end
 
 local function reopen ()
