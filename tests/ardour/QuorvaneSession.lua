@@ -236,13 +236,18 @@ local function insertQuorvane (pad)
 	return q
 end
 
-local function create ()
-	local pad, kick = newSessionWithTracks (false)
+-- Pad and Kick, with Quorvane on Pad and its sidechain fed from Kick.
+local function newSessionWithQuorvane (fromDisk)
+	local pad, kick = newSessionWithTracks (fromDisk)
 	local q = insertQuorvane (pad)
+	if q then feedSidechain (pad, kick, q) end
+	return q
+end
+
+local function create ()
+	local q = newSessionWithQuorvane (false)
 	if not q then return end
 	local pi = q:to_plugininsert ()
-
-	feedSidechain (pad, kick, q)
 	checkSidechainPins (pi)
 	wait (300)
 	checkShownValues (q, 0, "after loading")
@@ -296,11 +301,9 @@ local function rollAndFindFirstDuck ()
 end
 
 local function playback ()
-	local pad, kick = newSessionWithTracks (true)
-	local q = insertQuorvane (pad)
+	local q = newSessionWithQuorvane (true)
 	if not q then return end
 	local pi = q:to_plugininsert ()
-	feedSidechain (pad, kick, q)
 
 	local withoutAt, withoutDucks = rollAndFindFirstDuck ()
 	check (withoutDucks >= 2, string.format ("playing back, the Kick track ducks Pad (%d ducks)", withoutDucks))
