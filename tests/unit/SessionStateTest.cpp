@@ -224,9 +224,8 @@ TEST (SessionState, UnreadableBlocksChangeNothing)
     auto valid = wrap (*savedXml (reference));
     const auto validText = xmlTextOf (valid);
 
-    juce::String deep;
-    for (int i = 0; i < 200000; ++i)
-        deep << "<a>";
+    // Built in one go: appending to a String reallocates it each time.
+    const auto deep = juce::String::repeatedString ("<a>", 200000);
 
     struct Case
     {
