@@ -28,7 +28,7 @@ quorvane_install_missing() {
 # What every Linux build of the plug-in, its tests and its tools needs.
 QUORVANE_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config ccache
-    juce-modules-source lv2-dev libfftw3-dev
+    juce-modules-source lv2-dev libfftw3-dev libexpat1-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
 )

@@ -1,12 +1,13 @@
-# The 64-bit Windows cross-build (scripts/windows): image libraries for Debian's JUCE, and the tests
+# The 64-bit Windows cross-build (scripts/windows): image libraries for Debian's JUCE, expat, and the tests
 # that run the Windows binaries under Wine. Included by the top-level CMakeLists.txt after the
 # plug-in target and quorvane_link_core exist.
 
 option(QUORVANE_WINDOWS_TESTS "Build the Windows tests that run under Wine" ON)
-set(QUORVANE_WINDOWS_DEPS "" CACHE PATH "Install prefix of the static libjpeg and libpng built by scripts/windows-deps")
+set(QUORVANE_WINDOWS_DEPS "" CACHE PATH "Install prefix of the static libraries built by scripts/windows-deps")
 
-if(NOT EXISTS "${QUORVANE_WINDOWS_DEPS}/lib/libjpeg.a" OR NOT EXISTS "${QUORVANE_WINDOWS_DEPS}/lib/libpng16.a")
-    message(FATAL_ERROR "The Windows build needs static libjpeg and libpng: run scripts/windows-deps <folder> "
+if(NOT EXISTS "${QUORVANE_WINDOWS_DEPS}/lib/libjpeg.a" OR NOT EXISTS "${QUORVANE_WINDOWS_DEPS}/lib/libpng16.a"
+   OR NOT EXISTS "${QUORVANE_WINDOWS_DEPS}/lib/libexpat.a")
+    message(FATAL_ERROR "The Windows build needs static libjpeg, libpng and expat: run scripts/windows-deps <folder> "
                         "and pass -DQUORVANE_WINDOWS_DEPS=<folder>/prefix (scripts/windows does both).")
 endif()
 
@@ -14,7 +15,11 @@ endif()
 # copies. The wrapper folder comes first so that its jpeglib.h shadows libjpeg's own.
 target_include_directories(Quorvane BEFORE PUBLIC "${CMAKE_CURRENT_LIST_DIR}/include")
 target_include_directories(Quorvane PUBLIC "${QUORVANE_WINDOWS_DEPS}/include")
+# expat reads outside XML (source/engine/UntrustedXml.h); XML_STATIC makes its header declare the
+# static library's functions rather than DLL imports.
+target_compile_definitions(Quorvane PRIVATE XML_STATIC)
 target_link_libraries(Quorvane PUBLIC
+    "${QUORVANE_WINDOWS_DEPS}/lib/libexpat.a"
     "${QUORVANE_WINDOWS_DEPS}/lib/libpng16.a"
     "${QUORVANE_WINDOWS_DEPS}/lib/libjpeg.a"
     z)

@@ -7,27 +7,32 @@
 
 namespace Quorvane
 {
-// Checks for XML text from outside (host state blocks, preset files) before the framework parses
-// it. The framework's parser (JUCE 7.0.5) trusts its input in ways that a damaged file breaks:
-// - its string keeps invalid UTF-8 as it is, and the UTF-8 iterator steps over the terminating
-//   zero after a stray lead byte such as 0xff, so parsing reads past the end of the text;
-// - the parser, XmlElement and ValueTree recurse once per nesting level, so a few thousand
-//   nested elements (a few kilobytes of text) overflow the stack;
-// - a processing instruction followed by text inside an element ("<a><?x?>t</a>") sends the
-//   parser into an endless loop;
-// - a document type declaration brings entity definitions, which expand recursively.
+// Reads XML text from outside (host state blocks, preset files) with expat, a strict,
+// non-recursive streaming parser, and builds the framework's XmlElement from what it reports.
+// The framework's own reader (JUCE 7.0.5) is never given outside text: it trusts its input,
+// steps past the end of invalid UTF-8, loops forever on several kinds of malformed markup and
+// expands entity definitions without bound. The framework still writes every document.
+//
+// What is refused, besides anything that is not well-formed XML 1.0:
+// - a document type declaration (no entity of the document's own is ever expanded; the product
+//   writes none);
+// - nesting deeper than the limit: XmlElement, ValueTree and their conversions recurse once per
+//   level, so a few thousand nested elements would overflow the stack;
+// - more attributes on one element than kMaxAttributes: the framework's element and tree add
+//   each attribute after searching the ones already there, so tens of thousands of them on one
+//   element take seconds to read.
+// Text ends at the first zero byte, as the framework's strings do. Whitespace-only text between
+// elements is skipped, as the framework's reader skips it.
 namespace UntrustedXml
 {
     // Deeper than any document this product writes (four levels) by a wide margin, and far
     // below what overflows a thread's stack.
     inline constexpr int kMaxDepth = 256;
 
-    // Any thread. True when the bytes are valid UTF-8 (up to the first zero byte, where the text
-    // ends), hold no document type declaration and no processing instruction after the start of
-    // the document element, and no element nests deeper than maxDepth.
-    bool isSafeToParse (const void* data, std::size_t numBytes, int maxDepth = kMaxDepth);
+    // The product writes at most four attributes on an element.
+    inline constexpr int kMaxAttributes = 256;
 
-    // Any thread. The parsed document element, or nullptr for text that is unsafe or not XML.
-    std::unique_ptr<juce::XmlElement> parse (const void* data, std::size_t numBytes);
+    // Any thread. The parsed document element, or nullptr for text that is refused or not XML.
+    std::unique_ptr<juce::XmlElement> parse (const void* data, std::size_t numBytes, int maxDepth = kMaxDepth);
 } // namespace UntrustedXml
 } // namespace Quorvane

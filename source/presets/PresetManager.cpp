@@ -158,10 +158,7 @@ juce::ValueTree PresetManager::getFactoryPresetTree (const juce::String& name)
 
 juce::ValueTree PresetManager::parsePresetText (const juce::String& text)
 {
-    if (! UntrustedXml::isSafeToParse (text.toRawUTF8(), text.getNumBytesAsUTF8()))
-        return {};
-
-    if (const auto xml = juce::XmlDocument::parse (text))
+    if (const auto xml = UntrustedXml::parse (text.toRawUTF8(), text.getNumBytesAsUTF8()))
         return juce::ValueTree::fromXml (*xml);
 
     return {};

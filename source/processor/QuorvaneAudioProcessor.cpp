@@ -1,6 +1,9 @@
 #include "processor/QuorvaneAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
 #include "engine/ReleaseShapes.h"
 #include "engine/UntrustedXml.h"
@@ -15,35 +18,120 @@ namespace
 
     juce::Identifier labelProperty (int inputIndex) { return "label" + juce::String (inputIndex); }
 
-    // True when the XML inside a state block is safe for the framework's reader, checked over the
-    // bytes the reader would take: the declared length or the bytes after the header, whichever
-    // is shorter. Blocks that are not state blocks at all pass; the reader refuses them itself.
-    bool isStateTextSafe (const void* data, int sizeInBytes)
+    const juce::Identifier paramType { "PARAM" };
+    const juce::Identifier idProperty { "id" };
+    const juce::Identifier valueProperty { "value" };
+
+    // The XML of a state block, unwrapped as the framework's reader unwraps it: accepted only when
+    // it is longer than the header, starts with the magic number and declares a length above 0; the
+    // text is the declared length or the bytes after the header, whichever is shorter.
+    std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
     {
         constexpr int headerSize = 8;
         constexpr juce::uint32 magic = 0x21324356;
         if (sizeInBytes <= headerSize || juce::ByteOrder::littleEndianInt (data) != magic)
-            return true;
+            return nullptr;
 
         const auto declared = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
         if (declared <= 0)
-            return true;
+            return nullptr;
 
-        return UntrustedXml::isSafeToParse (static_cast<const char*> (data) + headerSize,
-                                            (size_t) juce::jmin (sizeInBytes - headerSize, declared));
+        return UntrustedXml::parse (static_cast<const char*> (data) + headerSize,
+                                    (size_t) juce::jmin (sizeInBytes - headerSize, declared));
     }
 
-    // A parameter value that does not read as a finite number is dropped, so the parameter takes
-    // its default: the framework would otherwise store NaN in it.
-    void dropNonFiniteParameterValues (juce::ValueTree& state)
+    // The PARAM child a restore puts in place for one parameter: its id, and the value the block
+    // gives it, or the default when the block has none or one that does not read as a finite
+    // number (the framework would store NaN in the parameter). Writing the default out keeps the
+    // saved state the same whatever value the parameter held before the restore.
+    juce::ValueTree restoredParameter (const juce::RangedAudioParameter& parameter, const juce::XmlElement* stored)
     {
-        static const juce::Identifier paramType { "PARAM" };
-        static const juce::Identifier valueProperty { "value" };
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, parameter.paramID, nullptr);
 
-        for (auto child : state)
-            if (child.hasType (paramType) && child.hasProperty (valueProperty)
-                && ! std::isfinite ((float) child.getProperty (valueProperty)))
-                child.removeProperty (valueProperty, nullptr);
+        if (stored != nullptr && stored->hasAttribute (valueProperty.toString())
+            && std::isfinite ((float) stored->getDoubleAttribute (valueProperty.toString())))
+            child.setProperty (valueProperty, stored->getStringAttribute (valueProperty.toString()), nullptr);
+        else
+            child.setProperty (valueProperty, parameter.convertFrom0to1 (parameter.getDefaultValue()), nullptr);
+
+        return child;
+    }
+
+    // What a state block's document restores, rebuilt from the parts this format defines, so that
+    // whatever a damaged block holds, save -> restore -> save gives the same bytes from the first
+    // restore on:
+    // - one PARAM per parameter, in the order the parameter tree creates them (ascending ID), with
+    //   only "id" and "value"; PARAM elements for unknown IDs and repeated ones are dropped;
+    // - the first "SpectralShapers", "GainEnvelope" and "SidechainLabels" child each, handed back
+    //   separately; any further one is dropped (left in the tree, it would be read by the next
+    //   restore in place of the one saved after it);
+    // - the root's attributes and its other children, kept as they are: a later version may have
+    //   written them, they are written once by the next save and replaced by the next restore.
+    //   A child of another type whose "id" names a parameter is dropped: the parameter tree would
+    //   take it as that parameter's element.
+    struct RestoredState
+    {
+        juce::ValueTree parameters, shapers, envelope, labels;
+    };
+
+    RestoredState readStateDocument (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& apvts,
+                                     const juce::Array<juce::AudioProcessorParameter*>& allParameters)
+    {
+        RestoredState restored { juce::ValueTree (apvts.state.getType()), {}, {}, {} };
+
+        for (int i = 0; i < xml.getNumAttributes(); ++i)
+            restored.parameters.setProperty (xml.getAttributeName (i), xml.getAttributeValue (i), nullptr);
+
+        std::vector<const juce::RangedAudioParameter*> parameters;
+        for (const auto* parameter : allParameters)
+            if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
+                parameters.push_back (ranged);
+
+        std::sort (parameters.begin(), parameters.end(), [] (const auto* a, const auto* b) {
+            return a->paramID.compare (b->paramID) < 0;
+        });
+
+        const auto namesAParameter = [&parameters] (const juce::XmlElement& child) {
+            const auto id = child.getStringAttribute (idProperty.toString());
+            return std::any_of (parameters.begin(), parameters.end(), [&id] (const auto* p) { return p->paramID == id; });
+        };
+
+        std::map<juce::String, const juce::XmlElement*> storedParameters;
+        juce::Array<const juce::XmlElement*> otherChildren;
+
+        for (const auto* child : xml.getChildIterator())
+        {
+            const auto takeFirst = [child] (juce::ValueTree& slot) {
+                if (! slot.isValid())
+                    slot = juce::ValueTree::fromXml (*child);
+            };
+
+            if (child->isTextElement())
+                continue;
+            if (child->hasTagName (paramType.toString()))
+                storedParameters.emplace (child->getStringAttribute (idProperty.toString()), child);
+            else if (child->hasTagName (SpectralShapers::kTreeType))
+                takeFirst (restored.shapers);
+            else if (child->hasTagName (GainEnvelope::kTreeType))
+                takeFirst (restored.envelope);
+            else if (child->hasTagName (sidechainLabelsType.toString()))
+                takeFirst (restored.labels);
+            else if (! namesAParameter (*child))
+                otherChildren.add (child);
+        }
+
+        for (const auto* parameter : parameters)
+        {
+            const auto stored = storedParameters.find (parameter->paramID);
+            restored.parameters.appendChild (restoredParameter (*parameter, stored != storedParameters.end() ? stored->second : nullptr),
+                                             nullptr);
+        }
+
+        for (const auto* child : otherChildren)
+            restored.parameters.appendChild (juce::ValueTree::fromXml (*child), nullptr);
+
+        return restored;
     }
 
     constexpr int minAnalyzerOrder = 11;
@@ -457,39 +545,24 @@ void QuorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    // A damaged or hostile project must not crash or hang the host: text the framework's XML
-    // reader cannot take safely is never parsed.
-    if (! isStateTextSafe (data, sizeInBytes))
+    // A damaged or hostile project must not crash or hang the host: the text is read by the
+    // hardened parser, never by the framework's.
+    const auto xml = parseStateBlock (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
-        return;
+    auto [state, shapers, envelope, labels] = readStateDocument (*xml, apvts, getParameters());
 
-    auto state = juce::ValueTree::fromXml (*xml);
-    if (! state.isValid())
-        return;
-
-    if (auto shapers = state.getChildWithName (SpectralShapers::kTreeType); shapers.isValid())
-    {
+    if (shapers.isValid())
         getSpectralShapers().fromValueTree (shapers);
-        state.removeChild (shapers, nullptr);
-    }
 
-    if (auto envelope = state.getChildWithName (GainEnvelope::kTreeType); envelope.isValid())
-    {
+    if (envelope.isValid())
         getGainEnvelope().fromValueTree (envelope);
-        state.removeChild (envelope, nullptr);
-    }
 
-    if (auto labels = state.getChildWithName (sidechainLabelsType); labels.isValid())
-    {
+    if (labels.isValid())
         for (int input = 0; input < kNumTriggerInputs; ++input)
             sidechainLabels[(size_t) input] = labels.getProperty (labelProperty (input), juce::String (input + 1)).toString();
-        state.removeChild (labels, nullptr);
-    }
 
-    dropNonFiniteParameterValues (state);
     apvts.replaceState (state);
 
     // The audio thread reads the drawn shape only through the published curve, so a restored

@@ -6,8 +6,8 @@
 
 namespace
 {
-// With a small limit the fuzzer can reach it inside short inputs: whatever the check lets through
-// must really nest no deeper, or the check would let a deep document reach the recursive parser.
+// With a small limit the fuzzer can reach it inside short inputs: whatever the reader accepts must
+// really nest no deeper, or a deep document would reach the framework's recursive code.
 constexpr int kTestDepth = 8;
 
 int depthOf (const juce::XmlElement& root)
@@ -28,17 +28,26 @@ int depthOf (const juce::XmlElement& root)
 
     return deepest;
 }
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    if (! Quorvane::UntrustedXml::isSafeToParse (data, size, kTestDepth))
+    const auto xml = Quorvane::UntrustedXml::parse (data, size, kTestDepth);
+
+    if (xml == nullptr)
         return 0;
 
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
+    QuorvaneFuzz::require (depthOf (*xml) <= kTestDepth, "parsed depth within the limit");
 
-    if (const auto xml = juce::XmlDocument::parse (text))
-        QuorvaneFuzz::require (depthOf (*xml) <= kTestDepth, "parsed depth within the checked limit");
-
+    // The framework writes the tree made of what was read; reading that text back must give the
+    // same tree, or a saved state or preset would change each time it is loaded and saved again.
+    // Text is left out, as the tree leaves it out.
+    const auto text = QuorvaneFuzz::singleLine (juce::ValueTree::fromXml (*xml));
+    const auto utf8 = text.toUTF8();
+    const auto again = Quorvane::UntrustedXml::parse (utf8.getAddress(), utf8.sizeInBytes() - 1, kTestDepth);
+    QuorvaneFuzz::require (again != nullptr, "written text reads back");
+    QuorvaneFuzz::require (QuorvaneFuzz::singleLine (juce::ValueTree::fromXml (*again)) == text,
+                           "written text reads back unchanged");
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <cstdlib>
+#include <functional>
 
 using Quorvane::QuorvaneAudioProcessor;
 
@@ -223,9 +224,8 @@ TEST (SessionState, UnreadableBlocksChangeNothing)
     auto valid = wrap (*savedXml (reference));
     const auto validText = xmlTextOf (valid);
 
-    juce::String deep;
-    for (int i = 0; i < 200000; ++i)
-        deep << "<a>";
+    // Built in one go: appending to a String reallocates it each time.
+    const auto deep = juce::String::repeatedString ("<a>", 200000);
 
     struct Case
     {
@@ -257,6 +257,148 @@ TEST (SessionState, UnreadableBlocksChangeNothing)
     }
     processor.setStateInformation (nullptr, 100);
     EXPECT_EQ (saveState (processor), before);
+}
+
+juce::MemoryBlock readCorpusBlock (const char* name)
+{
+    juce::MemoryBlock block;
+    const auto file = juce::File (QUORVANE_FUZZ_CORPUS_DIR).getChildFile ("fuzz_state").getChildFile (name);
+    EXPECT_TRUE (file.loadFileAsData (block)) << file.getFullPathName();
+    return block;
+}
+
+// A processor whose every part differs from a fresh one, so that a restore that keeps or drops
+// something shows in the saved block.
+void moveAwayFromDefaults (QuorvaneAudioProcessor& processor)
+{
+    setPlain (processor, "outputGain", -4.0f);
+    setPlain (processor, "input0_releaseTime", 420.0f);
+    setPlain (processor, "input0_releaseShape", 2.0f);
+    processor.getGainEnvelope().setLength (300.0f);
+    processor.setSidechainLabel (0, "Bus");
+}
+
+// Found by fuzzing: a block whose text kept the framework's XML reader busy for ever, and one
+// whose save -> restore -> save gave different bytes each time.
+TEST (SessionState, BlocksFoundByFuzzingRestoreWithoutChange)
+{
+    for (const auto* name : { "state-block-parser-hang.bin", "state-block-unstable-round-trip.bin" })
+    {
+        SCOPED_TRACE (name);
+        const auto block = readCorpusBlock (name);
+        ASSERT_GT (block.getSize(), 9u);
+
+        QuorvaneAudioProcessor processor;
+        moveAwayFromDefaults (processor);
+        const auto before = saveState (processor);
+
+        restoreState (processor, block);
+        EXPECT_EQ (saveState (processor), before);
+        EXPECT_FALSE (processor.isSettingsReloadPending());
+    }
+}
+
+// Well-formed blocks with parts the format does not define, repeated or missing: whatever the
+// processor held before, the first restore settles the state, and from then on
+// save -> restore -> save gives the same bytes.
+TEST (SessionState, EveryRestoredBlockSavesAndRestoresToItself)
+{
+    QuorvaneAudioProcessor reference;
+    reference.getSpectralShapers().getShape (0).addPoint (1000.0f, 6.0f, 1.0f, 0);
+    const auto shapers = savedXml (reference)->getChildByName ("SpectralShapers")->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+
+    const struct
+    {
+        const char* what;
+        std::function<void (juce::XmlElement&)> damage;
+    } cases[] = {
+        { "PARAM without an id", [] (auto& xml) { xml.createNewChildElement ("PARAM")->setAttribute ("value", "3.0"); } },
+        { "PARAM with an unknown id", [] (auto& xml) { xml.createNewChildElement ("PARAM")->setAttribute ("id", "input9_gain"); } },
+        { "a parameter twice",
+          [] (auto& xml) {
+              auto* twice = xml.createNewChildElement ("PARAM");
+              twice->setAttribute ("id", "outputGain");
+              twice->setAttribute ("value", "6.0");
+          } },
+        { "a misspelt PARAM in place of a parameter",
+          [] (auto& xml) { xml.getChildByAttribute ("id", "input0_releaseShape")->setTagName ("PRAM"); } },
+        { "a PARAM without its value", [] (auto& xml) { xml.getChildByAttribute ("id", "input0_releaseTime")->removeAttribute ("value"); } },
+        { "extra attributes and children on a PARAM",
+          [] (auto& xml) {
+              auto* param = xml.getChildByAttribute ("id", "outputGain");
+              param->setAttribute ("unit", "dB");
+              param->createNewChildElement ("PARAM")->setAttribute ("id", "input0_holdTime");
+          } },
+        { "spectral shapes twice, the second one different",
+          [shapers] (auto& xml) { xml.addChildElement (juce::parseXML (shapers).release()); } },
+        { "gain envelope and labels twice",
+          [] (auto& xml) {
+              auto* envelope = xml.createNewChildElement ("GainEnvelope");
+              envelope->setAttribute ("length", 1000.0);
+              xml.createNewChildElement ("SidechainLabels")->setAttribute ("label0", "Second");
+          } },
+        { "an element of a later version", [] (auto& xml) { xml.createNewChildElement ("FutureFeature")->setAttribute ("mode", "wide"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        QuorvaneAudioProcessor source;
+        auto xml = savedXml (source);
+        c.damage (*xml);
+
+        QuorvaneAudioProcessor processor;
+        moveAwayFromDefaults (processor);
+        restoreState (processor, wrap (*xml));
+
+        const auto first = saveState (processor);
+        restoreState (processor, first);
+        const auto second = saveState (processor);
+        restoreState (processor, second);
+        EXPECT_EQ (saveState (processor), second);
+        EXPECT_EQ (second, first);
+
+        // What a fresh processor would read from the damaged block, it reads from the resaved one.
+        QuorvaneAudioProcessor fresh;
+        restoreState (fresh, first);
+        EXPECT_EQ (saveState (fresh), first);
+    }
+}
+
+TEST (SessionState, TheFirstOfRepeatedElementsIsReadAndTheRestDropped)
+{
+    QuorvaneAudioProcessor source;
+    setPlain (source, "outputGain", 5.0f);
+    auto xml = savedXml (source);
+
+    auto* secondParam = xml->createNewChildElement ("PARAM");
+    secondParam->setAttribute ("id", "outputGain");
+    secondParam->setAttribute ("value", "-7.0");
+    xml->createNewChildElement ("SidechainLabels")->setAttribute ("label0", "Second");
+    xml->createNewChildElement ("GainEnvelope")->setAttribute ("length", 1000.0);
+    xml->createNewChildElement ("PARAM")->setAttribute ("id", "noSuchParameter");
+
+    QuorvaneAudioProcessor target;
+    restoreState (target, wrap (*xml));
+
+    EXPECT_NEAR (target.apvts.getRawParameterValue ("outputGain")->load(), 5.0f, 1.0e-3f);
+    EXPECT_EQ (target.getSidechainLabel (0), "SC");
+    EXPECT_EQ (target.getGainEnvelope().toValueTree().toXmlString(), source.getGainEnvelope().toValueTree().toXmlString());
+
+    const auto resaved = savedXml (target);
+    int numParams = 0;
+    for (auto* child : resaved->getChildIterator())
+        numParams += child->hasTagName ("PARAM") ? 1 : 0;
+    EXPECT_EQ (numParams, target.getParameters().size());
+    EXPECT_EQ (resaved->getChildByAttribute ("id", "noSuchParameter"), nullptr);
+
+    for (const auto* type : { "SidechainLabels", "GainEnvelope", "SpectralShapers" })
+    {
+        int count = 0;
+        for (auto* child : resaved->getChildIterator())
+            count += child->hasTagName (type) ? 1 : 0;
+        EXPECT_EQ (count, 1) << type;
+    }
 }
 
 TEST (SessionState, BadParameterValuesAreClampedOrDefaulted)
