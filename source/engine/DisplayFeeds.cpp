@@ -1,5 +1,7 @@
 #include "DisplayFeeds.h"
 
+#include "PeakMagnitude.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -155,8 +157,7 @@ void DisplayFeeds::publishBlock (float rawReductionValue, float clampedReduction
             frameHoldsSpectra[(size_t) back] = frameHoldsSpectra[(size_t) back] || (reading && ! backIsBeingRead);
         }
 
-        for (int i = 0; i < numSamples; ++i)
-            peak = std::max (peak, std::abs (sidechainChannel[i]));
+        peak = peakMagnitude (sidechainChannel, numSamples);
     }
 
     currentGainAndPeak[0].store (1.0f - clampedReduction, std::memory_order_release);
