@@ -639,7 +639,7 @@ int main (int argc, char* argv[])
         const auto report = buildReport (settings, rows, targets, rowNotes);
         std::cout << report;
 
-        if (settings.markdown != juce::File() && ! settings.markdown.replaceWithText (report))
+        if (settings.markdown != juce::File() && ! settings.markdown.replaceWithText (report, false, false, "\n"))
         {
             std::cerr << "error: cannot write " << settings.markdown.getFullPathName() << "\n";
             return 1;
@@ -834,7 +834,7 @@ int main (int argc, char* argv[])
         if (settings.markdown != juce::File())
         {
             juce::TemporaryFile temp (settings.markdown);
-            if (! temp.getFile().replaceWithText (report) || ! temp.overwriteTargetFileWithTemporary())
+            if (! temp.getFile().replaceWithText (report, false, false, "\n") || ! temp.overwriteTargetFileWithTemporary())
             {
                 std::cerr << "error: cannot write " << settings.markdown.getFullPathName() << "\n";
                 return 1;
