@@ -1,4 +1,5 @@
-// The whole processBlock as a host drives it: 48 kHz, 512-sample blocks, analyzer at order 13.
+// The whole processBlock as a host drives it: 48 kHz, 512-sample blocks, analyzer at order 13,
+// with the window closed (no analyzer reader) unless the scenario opens the view.
 #include <benchmark/benchmark.h>
 
 #include "processor/QuorvaneAudioProcessor.h"
@@ -11,6 +12,7 @@ constexpr int blockSize = 512;
 enum class Scenario
 {
     broadbandIdle,
+    broadbandIdleViewOpen,
     broadbandDucking,
     spectralDucking
 };
@@ -27,7 +29,7 @@ void processBlockBenchmark (benchmark::State& state, Scenario scenario)
         param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
     };
 
-    const auto ducking = scenario != Scenario::broadbandIdle;
+    const auto ducking = scenario == Scenario::broadbandDucking || scenario == Scenario::spectralDucking;
     if (ducking)
     {
         set ("input0_hpEnabled", 1.0f);
@@ -39,6 +41,10 @@ void processBlockBenchmark (benchmark::State& state, Scenario scenario)
 
     processor.setDisplayFFTOrder (13);
     processor.prepareToPlay (sampleRate, blockSize);
+
+    Quorvane::DisplayFeeds::AnalyzerReader reader;
+    if (scenario == Scenario::broadbandIdleViewOpen)
+        reader = processor.getDisplayFeeds().registerAnalyzerReader();
 
     // One second of audio: pad-like main, a kick every half second on the sidechain when ducking.
     constexpr int numBlocks = (int) sampleRate / blockSize;
@@ -81,5 +87,6 @@ void processBlockBenchmark (benchmark::State& state, Scenario scenario)
 } // namespace
 
 BENCHMARK_CAPTURE (processBlockBenchmark, broadbandIdle, Scenario::broadbandIdle)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processBlockBenchmark, broadbandIdleViewOpen, Scenario::broadbandIdleViewOpen)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlockBenchmark, broadbandDucking, Scenario::broadbandDucking)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlockBenchmark, spectralDucking, Scenario::spectralDucking)->Unit (benchmark::kMicrosecond);

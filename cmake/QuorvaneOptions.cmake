@@ -14,10 +14,12 @@ endif()
 
 function(quorvane_configure_core target)
     # The spectral engine's per-bin loops select between values computed for every bin. GCC and
-    # Clang only vectorise such selects, and the magnitude square roots, when they need not keep
-    # floating-point traps and errno; neither changes a single result, unlike -ffast-math.
+    # Clang only vectorise such selects, and the magnitude square roots (the engine's and the
+    # analyzer's), when they need not keep floating-point traps and errno; neither changes a
+    # single result, unlike -ffast-math.
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         set_property(SOURCE
+                "${CMAKE_CURRENT_SOURCE_DIR}/source/engine/DisplayFeeds.cpp"
                 "${CMAKE_CURRENT_SOURCE_DIR}/source/engine/SpectralDucker.cpp"
                 "${CMAKE_CURRENT_SOURCE_DIR}/source/engine/SpectralEnvelopeBank.cpp"
             TARGET_DIRECTORY ${target}

@@ -107,6 +107,23 @@ void BroadbandDucker::process (float* left, float* right, const float* sidechain
 
         sidechainDelay.processChannel (0, d, n);
         conditioner.process (d, n);
+
+        // With the input and its mute window off, the envelope and the mute gate only hand out
+        // gains of 1: every final gain is 1 (2 with pump) and no reduction is reached. Skipping
+        // them leaves the same samples and the same state.
+        if (! settings.enabled && ! muteGate.isEnabled())
+        {
+            previousMainSample = l[n - 1];
+
+            if (pumpEnabled)
+            {
+                juce::FloatVectorOperations::multiply (l, 2.0f, n);
+                juce::FloatVectorOperations::multiply (r, 2.0f, n);
+            }
+
+            continue;
+        }
+
         envelope.process (d, g, n);
         muteGate.process (d, l, previousMainSample, t, n);
 

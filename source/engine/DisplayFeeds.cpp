@@ -1,5 +1,7 @@
 #include "DisplayFeeds.h"
 
+#include "PeakMagnitude.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,9 +37,16 @@ DisplayFeeds::DisplayFeeds()
     for (int i = 0; i < kNumOrders; ++i)
     {
         const auto order = kMinOrder + i;
+        const auto size = 1 << order;
         ffts[(size_t) i] = std::make_unique<juce::dsp::FFT> (order);
-        windows[(size_t) i] = std::make_unique<juce::dsp::WindowingFunction<float>> (
-            (size_t) 1 << order, juce::dsp::WindowingFunction<float>::blackmanHarris, true);
+
+        // Dividing by a power of two is exact, so folding the 1 / N into the table changes no
+        // result and spares a pass over the spectrum.
+        auto& window = windows[(size_t) i];
+        window.resize ((size_t) size);
+        juce::dsp::WindowingFunction<float>::fillWindowingTables (
+            window.data(), (size_t) size, juce::dsp::WindowingFunction<float>::blackmanHarris, true);
+        juce::FloatVectorOperations::multiply (window.data(), 1.0f / (float) size, size);
     }
 }
 
@@ -75,6 +84,18 @@ void DisplayFeeds::publishBlock (float rawReductionValue, float clampedReduction
     meterSlots[(size_t) meterBack].reduction.store (clampedReduction, std::memory_order_relaxed);
     meterFrontIndex.store (meterBack, std::memory_order_release);
 
+    // Nobody reads the spectra without a registered reader, so the transforms are skipped; the
+    // rings keep filling so that a reader that registers gets complete spectra at the next hop.
+    const auto reading = numAnalyzerReaders.load (std::memory_order_acquire) > 0;
+
+    if (reading != computingSpectra)
+    {
+        // A frame half made before the change (one spectrum computed, the other skipped) is dropped.
+        computingSpectra = reading;
+        outputUpdated = false;
+        sidechainUpdated = false;
+    }
+
     const auto back = 1 - frontFrameIndex.load (std::memory_order_seq_cst);
     const auto backIsBeingRead = frameBeingRead.load (std::memory_order_seq_cst) == back;
     auto& frame = backIsBeingRead ? scratchFrame : frames[(size_t) back];
@@ -109,10 +130,12 @@ void DisplayFeeds::publishBlock (float rawReductionValue, float clampedReduction
         sidechainSpectrumStale = { true, true };
     }
 
-    if (mainChannel != nullptr && analyse (outputRing, mainChannel, numSamples, frame.outputSpectrum.data()))
+    if (mainChannel != nullptr
+        && analyse (outputRing, mainChannel, numSamples, reading ? frame.outputSpectrum.data() : nullptr))
     {
         frame.fftOrder = order;
         outputUpdated = true;
+        frameHoldsSpectra[(size_t) back] = frameHoldsSpectra[(size_t) back] || (reading && ! backIsBeingRead);
     }
 
     if (sidechainSpectrumStale[(size_t) back] && ! backIsBeingRead)
@@ -128,11 +151,13 @@ void DisplayFeeds::publishBlock (float rawReductionValue, float clampedReduction
 
     if (analysingSidechain)
     {
-        if (analyse (sidechainRing, sidechainChannel, numSamples, frame.sidechainSpectrum.data()))
+        if (analyse (sidechainRing, sidechainChannel, numSamples, reading ? frame.sidechainSpectrum.data() : nullptr))
+        {
             sidechainUpdated = true;
+            frameHoldsSpectra[(size_t) back] = frameHoldsSpectra[(size_t) back] || (reading && ! backIsBeingRead);
+        }
 
-        for (int i = 0; i < numSamples; ++i)
-            peak = std::max (peak, std::abs (sidechainChannel[i]));
+        peak = peakMagnitude (sidechainChannel, numSamples);
     }
 
     currentGainAndPeak[0].store (1.0f - clampedReduction, std::memory_order_release);
@@ -145,6 +170,14 @@ void DisplayFeeds::publishBlock (float rawReductionValue, float clampedReduction
     }
     else if (outputUpdated && (sidechainUpdated || ! analysingSidechain))
     {
+        // Without a reader a frame goes out with empty spectra rather than with old ones.
+        if (! reading && frameHoldsSpectra[(size_t) back])
+        {
+            std::fill (frame.outputSpectrum.begin(), frame.outputSpectrum.end(), 0.0f);
+            std::fill (frame.sidechainSpectrum.begin(), frame.sidechainSpectrum.end(), 0.0f);
+            frameHoldsSpectra[(size_t) back] = false;
+        }
+
         frontFrameIndex.store (back, std::memory_order_release);
         frameCounter.fetch_add (1, std::memory_order_acq_rel);
         outputUpdated = false;
@@ -172,11 +205,9 @@ int DisplayFeeds::getNumAnalyzerReaders() const noexcept
 bool DisplayFeeds::analyse (SampleRing& ring, const float* samples, int numSamples, float* destination) noexcept
 {
     const auto order = activeOrder.load (std::memory_order_relaxed);
-    const auto orderIndex = (size_t) (order - kMinOrder);
     const auto size = 1 << order;
     const auto hop = hopForOrder (order);
-    auto* work = workBuffer.data();
-    auto wrote = false;
+    auto due = false;
 
     // Copies run up to the next hop or the ring's end, whichever comes first; the result is the
     // same as stepping sample by sample, so frames do not depend on the host's block size.
@@ -198,16 +229,39 @@ bool DisplayFeeds::analyse (SampleRing& ring, const float* samples, int numSampl
         if (ring.fill < size)
             continue;
 
-        const auto oldest = ring.samples.begin() + ring.writePos;
-        const auto newestEnd = std::copy (oldest, ring.samples.begin() + size, work);
-        std::copy (ring.samples.begin(), oldest, newestEnd);
-        windows[orderIndex]->multiplyWithWindowingTable (work, (size_t) size);
-        ffts[orderIndex]->performFrequencyOnlyForwardTransform (work, true);
-        juce::FloatVectorOperations::multiply (destination, work, 1.0f / (float) size, size / 2 + 1);
-        wrote = true;
+        due = true;
+
+        // A further hop in this block would overwrite this spectrum before the frame goes out.
+        if (destination != nullptr && numSamples < hop)
+            transformRing (ring, destination);
     }
 
-    return wrote;
+    return due;
+}
+
+void DisplayFeeds::transformRing (const SampleRing& ring, float* destination) noexcept
+{
+    const auto order = activeOrder.load (std::memory_order_relaxed);
+    const auto orderIndex = (size_t) (order - kMinOrder);
+    const auto size = 1 << order;
+    const auto* window = windows[orderIndex].data();
+    auto* work = workBuffer.data();
+
+    // Windowed straight out of the ring, oldest sample first: ring[writePos..N-1], then
+    // ring[0..writePos-1].
+    const auto olderPart = size - ring.writePos;
+    juce::FloatVectorOperations::multiply (work, ring.samples.data() + ring.writePos, window, olderPart);
+    juce::FloatVectorOperations::multiply (work + olderPart, ring.samples.data(), window + olderPart, ring.writePos);
+
+    ffts[orderIndex]->performRealOnlyForwardTransform (work, true);
+
+    // Bins 0..N/2 arrive as interleaved re/im; the window already scaled them by 1 / N.
+    for (int k = 0; k <= size / 2; ++k)
+    {
+        const auto re = work[2 * k];
+        const auto im = work[2 * k + 1];
+        destination[k] = std::sqrt (re * re + im * im);
+    }
 }
 
 void DisplayFeeds::releaseResources() noexcept
@@ -220,6 +274,7 @@ void DisplayFeeds::releaseResources() noexcept
         frame.sidechainSource = -1;
     }
 
+    frameHoldsSpectra = {};
     reduction.store (0.0f, std::memory_order_release);
 
     for (int i = 0; i < kNumTriggerInputs; ++i)

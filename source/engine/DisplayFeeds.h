@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace Quorvane
 {
@@ -39,6 +40,10 @@ public:
     // engine's AnalyzerFrame::kNumReductionBins reductions or is null in broadband mode;
     // mainChannel is the processed main channel 0 and sidechainChannel the raw first sidechain
     // channel or null when the sidechain bus has no channel.
+    // The spectra are computed only while an AnalyzerReader is registered. Without one the sample
+    // rings are still filled and frames still swap at every hop, carrying everything but the
+    // spectra, which are then empty (all zero): a reader never sees an old spectrum, and the first
+    // frame due after it registers holds complete spectra of the full window.
     void publishBlock (float rawReduction, float clampedReduction, float makeupGain, int bandMode,
                        const float* binReductions, const float* mainChannel,
                        const float* sidechainChannel, int numSamples) noexcept;
@@ -129,9 +134,11 @@ private:
         int hopCounter = 0;
     };
 
-    // Feeds samples through ring and writes a spectrum into destination at every due hop once the
-    // ring holds a full transform. Returns true when at least one spectrum was written.
+    // Feeds samples through ring. Returns true when a hop fell due in this block with the ring
+    // holding a full transform; the spectrum of the last such hop is then in destination, unless
+    // destination is null (nobody reads the spectra).
     bool analyse (SampleRing& ring, const float* samples, int numSamples, float* destination) noexcept;
+    void transformRing (const SampleRing& ring, float* destination) noexcept;
     void resetRings() noexcept;
 
     static_assert (std::atomic<float>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
@@ -139,7 +146,9 @@ private:
     static constexpr int kNumOrders = kMaxOrder - kMinOrder + 1;
 
     std::array<std::unique_ptr<juce::dsp::FFT>, kNumOrders> ffts;
-    std::array<std::unique_ptr<juce::dsp::WindowingFunction<float>>, kNumOrders> windows;
+    // Blackman-Harris tables, normalised and already divided by their length, so that windowing
+    // also scales the spectrum to magnitude / N.
+    std::array<std::vector<float>, kNumOrders> windows;
 
     // Each slot's values are atomics: a reader that is lapped by two quick blocks reads a mixed
     // snapshot at worst, never a data race.
@@ -177,6 +186,9 @@ private:
     int lastSidechainSource = -1;
     bool outputUpdated = false;
     bool sidechainUpdated = false;
+    bool computingSpectra = false; // whether the last block had a registered reader
+    // Whether frame 0 or 1 holds computed spectra; a frame published without a reader must not.
+    std::array<bool, 2> frameHoldsSpectra {};
     // Set for both frames when the sidechain source changes, so that each frame drops its old
     // sidechain spectrum the first time it is written again, not only the frame at the back.
     std::array<bool, 2> sidechainSpectrumStale {};

@@ -17,12 +17,28 @@ namespace
         return std::min (hz, 0.499f * fs);
     }
 
+    template <typename Biquad>
     void assign (std::array<juce::dsp::IIR::Filter<float>, SidechainConditioner::maxStages>& stages,
-                 const std::array<float, 6>& values) noexcept
+                 const std::array<float, 6>& values, Biquad& biquad) noexcept
     {
         // Assigning an array reuses the coefficients' storage, so this never allocates.
         for (auto& stage : stages)
             *stage.coefficients = values;
+
+        // The framework's normalised raw values (b0, b1, b2, a1, a2), so the sections compute
+        // with exactly the coefficients a framework filter would use.
+        const auto* raw = stages[0].coefficients->getRawCoefficients();
+        biquad = { raw[0], raw[1], raw[2], raw[3], raw[4] };
+    }
+
+    template <typename Biquad, typename SectionState>
+    forcedinline float tick (const Biquad& c, SectionState& s, float x) noexcept
+    {
+        // Transposed direct form II, term for term as juce::dsp::IIR::Filter<float> (order 2).
+        const auto out = (c.b0 * x) + s.s0;
+        s.s0 = (c.b1 * x) - (c.a1 * out) + s.s1;
+        s.s1 = (c.b2 * x) - (c.a2 * out);
+        return out;
     }
 } // namespace
 
@@ -33,24 +49,11 @@ void SidechainConditioner::prepare (double newSampleRate)
     peakDecay = std::exp (-1.0f / ((float) sampleRate * 0.05f));
 
     recomputeCoefficients();
-
-    // After the first design so the sections size their state for second order here, not on the
-    // audio thread's first sample.
-    for (auto& stage : hpStages)
-        stage.reset();
-
-    for (auto& stage : lpStages)
-        stage.reset();
+    reset();
 }
 
 void SidechainConditioner::reset() noexcept
 {
-    for (auto& stage : hpStages)
-        stage.reset();
-
-    for (auto& stage : lpStages)
-        stage.reset();
-
     level = {};
 }
 
@@ -61,13 +64,13 @@ void SidechainConditioner::recomputeCoefficients() noexcept
     {
         const auto k = std::tan (designFrequency (hpFreq, fs) * pi / fs);
         const auto n = 1.0f / (1.0f + sqrt2 * k + k * k);
-        assign (hpStages, { n, -2.0f * n, n, 1.0f, 2.0f * n * (k * k - 1.0f), (1.0f - sqrt2 * k + k * k) * n });
+        assign (hpStages, { n, -2.0f * n, n, 1.0f, 2.0f * n * (k * k - 1.0f), (1.0f - sqrt2 * k + k * k) * n }, hpBiquad);
     }
 
     {
         const auto k = 1.0f / std::tan (designFrequency (lpFreq, fs) * pi / fs);
         const auto n = 1.0f / (1.0f + sqrt2 * k + k * k);
-        assign (lpStages, { n, 2.0f * n, n, 1.0f, 2.0f * n * (1.0f - k * k), (1.0f - sqrt2 * k + k * k) * n });
+        assign (lpStages, { n, 2.0f * n, n, 1.0f, 2.0f * n * (1.0f - k * k), (1.0f - sqrt2 * k + k * k) * n }, lpBiquad);
     }
 }
 
@@ -132,7 +135,8 @@ const juce::dsp::IIR::Coefficients<float>& SidechainConditioner::getLowPassCoeff
 }
 
 // Forced inline so the block loop keeps its local level state in registers.
-forcedinline float SidechainConditioner::step (float x, int hpCount, int lpCount, Level& state) noexcept
+forcedinline float SidechainConditioner::step (float x, int hpCount, int lpCount, Level& state, const Biquad& hp,
+                                               const Biquad& lp) noexcept
 {
     // One NaN or infinity would stay in the section and DC states for good and silence the
     // trigger until the next reset; such a sample counts as silence instead.
@@ -145,10 +149,10 @@ forcedinline float SidechainConditioner::step (float x, int hpCount, int lpCount
     auto f = x;
 
     for (int i = 0; i < hpCount; ++i)
-        f = hpStages[(size_t) i].processSample (f);
+        f = tick (hp, state.hp[(size_t) i], f);
 
     for (int i = 0; i < lpCount; ++i)
-        f = lpStages[(size_t) i].processSample (f);
+        f = tick (lp, state.lp[(size_t) i], f);
 
     const auto y = dcR * state.dcY1 + (f - state.dcX1);
     state.dcX1 = f;
@@ -174,14 +178,16 @@ void SidechainConditioner::process (float* samples, int numSamples) noexcept
         return;
     }
 
-    // A local copy of the level state stays in registers; on the member every store to
-    // samples[] could alias it and force a reload.
+    // Local copies of the state and coefficients stay in registers; on the members every store
+    // to samples[] could alias them and force a reload.
     auto local = level;
+    const auto hp = hpBiquad;
+    const auto lp = lpBiquad;
     const auto hpCount = activeHighPassStages();
     const auto lpCount = activeLowPassStages();
 
     for (int i = 0; i < numSamples; ++i)
-        samples[i] = step (samples[i], hpCount, lpCount, local);
+        samples[i] = step (samples[i], hpCount, lpCount, local, hp, lp);
 
     level = local;
 }
@@ -194,7 +200,7 @@ float SidechainConditioner::process (float x) noexcept
         return x;
     }
 
-    return step (x, activeHighPassStages(), activeLowPassStages(), level);
+    return step (x, activeHighPassStages(), activeLowPassStages(), level, hpBiquad, lpBiquad);
 }
 
 void SidechainConditioner::setFilters (bool hpOn, float hpHz, int hpSlope, bool lpOn, float lpHz, int lpSlope) noexcept

@@ -65,7 +65,21 @@ public:
 private:
     using Stage = juce::dsp::IIR::Filter<float>;
 
-    // The running level state, kept together so a block can step a local copy of it.
+    // One second-order section's raw coefficients (a0 normalised to 1) and running state. The
+    // sections compute exactly what juce::dsp::IIR::Filter<float>::processSample computes for
+    // them, without its per-sample order check and indirection.
+    struct Biquad
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+
+    struct SectionState
+    {
+        float s0 = 0.0f;
+        float s1 = 0.0f;
+    };
+
+    // The running state, kept together so a block can step a local copy of it.
     struct Level
     {
         float dcX1 = 0.0f;
@@ -73,6 +87,8 @@ private:
         float prePeak = 0.0f;
         float postPeak = 0.0f;
         float makeup = 1.0f;
+        std::array<SectionState, maxStages> hp {};
+        std::array<SectionState, maxStages> lp {};
     };
 
     bool hpEnabled = false;
@@ -81,15 +97,19 @@ private:
     float lpFreq = 10000.0f;
     int hpSlope = 0;
     int lpSlope = 0;
+    // Hold the designed coefficients (every section of a chain gets the same); the audio runs
+    // through hpBiquad and lpBiquad, copies of their raw values.
     std::array<Stage, maxStages> hpStages;
     std::array<Stage, maxStages> lpStages;
+    Biquad hpBiquad;
+    Biquad lpBiquad;
     Level level;
     float dcR = 0.9999f;
     float peakDecay = 0.0f;
     double sampleRate = 44100.0;
 
     // One filtered sample with hpCount and lpCount sections running (0 = filter off).
-    float step (float x, int hpCount, int lpCount, Level& state) noexcept;
+    float step (float x, int hpCount, int lpCount, Level& state, const Biquad& hp, const Biquad& lp) noexcept;
     int activeHighPassStages() const noexcept { return hpEnabled ? stagesForSlope (hpSlope) : 0; }
     int activeLowPassStages() const noexcept { return lpEnabled ? stagesForSlope (lpSlope) : 0; }
 };

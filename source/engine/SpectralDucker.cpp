@@ -203,13 +203,24 @@ void SpectralDucker::processSegment (float* left, float* right, const float* sid
     jassert (inPos + numSamples <= kFrameSize && outPos + numSamples <= kOutputRingSize);
 
     float* scRing = sidechainRing.data() + inPos;
-    auto& conditioner = conditioners[0];
+
+    // The sidechain is filtered and then delayed a segment at a time, which gives the samples of
+    // the per-sample steps (a missing sidechain is silence that no filter sees).
+    if (sidechain != nullptr)
+    {
+        std::memcpy (scRing, sidechain, sizeof (float) * (size_t) numSamples);
+        conditioners[0].process (scRing, numSamples);
+    }
+    else
+    {
+        std::fill (scRing, scRing + numSamples, 0.0f);
+    }
+
+    sidechainDelay.processChannel (0, scRing, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        float s = sidechain != nullptr ? conditioner.process (sidechain[i]) : 0.0f;
-        s = sidechainDelay.processSample (0, s);
-        scRing[i] = s;
+        const float s = scRing[i];
 
         if (std::abs (s) >= 0.01f)
         {

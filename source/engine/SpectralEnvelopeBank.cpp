@@ -1,5 +1,7 @@
 #include "SpectralEnvelopeBank.h"
 
+#include "PeakMagnitude.h"
+
 #include "ReleaseShapes.h"
 
 #include <algorithm>
@@ -24,21 +26,7 @@ int framesFor (float frameRate, float ms) noexcept
 
 float SpectralEnvelopeBank::largestOf (const float* values, int count) noexcept
 {
-    // Four independent running maxima keep the comparisons from waiting on one another; the
-    // result is the same as that of one running maximum.
-    float m[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-    int i = 0;
-
-    for (; i + 4 <= count; i += 4)
-        for (int j = 0; j < 4; ++j)
-            m[j] = m[j] < values[i + j] ? values[i + j] : m[j];
-
-    for (; i < count; ++i)
-        m[0] = m[0] < values[i] ? values[i] : m[0];
-
-    const float a = m[0] < m[1] ? m[1] : m[0];
-    const float b = m[2] < m[3] ? m[3] : m[2];
-    return a < b ? b : a;
+    return largestValue (values, count);
 }
 
 const SpectralEnvelopeBank::BinArray& SpectralEnvelopeBank::zeroBins() noexcept

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/PeakMagnitude.h"
 #include "engine/ReleaseShapes.h"
 #include "engine/UntrustedXml.h"
 
@@ -368,10 +369,7 @@ const float* QuorvaneAudioProcessor::findSidechainChannel (const juce::AudioBuff
     const float* first = available >= 1 ? buffer.getReadPointer (firstChannel) : nullptr;
     sidechainConnected.store (first != nullptr, std::memory_order_relaxed);
 
-    float peak = 0.0f;
-    if (first != nullptr)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            peak = juce::jmax (peak, std::abs (first[i]));
+    const auto peak = first != nullptr ? peakMagnitude (first, buffer.getNumSamples()) : 0.0f;
 
     constexpr float activeThreshold = 1.0e-4f;
     sidechainActive.store (peak > activeThreshold, std::memory_order_relaxed);

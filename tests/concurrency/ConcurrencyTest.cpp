@@ -1,5 +1,6 @@
 // One thread processes audio while the message thread saves and restores state, loads presets,
-// moves parameters and reads the display feeds, the way a host and an open editor use the plug-in.
+// moves parameters, opens and closes analyzer readers and reads the display feeds, the way a host
+// and an editor that opens and closes use the plug-in.
 #include <gtest/gtest.h>
 
 #include "processor/QuorvaneAudioProcessor.h"
@@ -43,6 +44,9 @@ TEST (Concurrency, AudioAndMessageThreadsShareThePluginSafely)
     auto& presets = processor.getPresetManager();
     const auto factoryNames = presets.getFactoryPresetNames();
 
+    // Analyzer views open and close: a reader comes every other round and a second one overlaps it.
+    Quorvane::DisplayFeeds::AnalyzerReader reader, overlappingReader;
+
     auto frameOwner = std::make_unique<Quorvane::AnalyzerFrame>();
     auto& frame = *frameOwner;
     juce::Random random (11);
@@ -57,6 +61,16 @@ TEST (Concurrency, AudioAndMessageThreadsShareThePluginSafely)
         processor.setDisplayFFTOrder (11 + round % 3);
         if (! factoryNames.isEmpty())
             presets.loadFactoryPreset (factoryNames[round % factoryNames.size()]);
+
+        if (round % 2 == 0)
+            reader = processor.getDisplayFeeds().registerAnalyzerReader();
+        else
+            reader.reset();
+
+        if (round % 5 == 0)
+            overlappingReader = processor.getDisplayFeeds().registerAnalyzerReader();
+        else if (round % 5 == 3)
+            overlappingReader.reset();
 
         const auto meter = processor.getDisplayFeeds().readMeter();
         EXPECT_TRUE (std::isfinite (meter.reduction));

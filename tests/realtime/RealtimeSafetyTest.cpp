@@ -9,8 +9,10 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace
 {
@@ -169,6 +171,8 @@ TEST_F (RealtimeSafety, TheCounterSeesAllocationsAndLocks)
 
 TEST_F (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
 {
+    // An open analyzer view holds a reader, so the analyzer's transforms run too.
+    auto reader = processor.getDisplayFeeds().registerAnalyzerReader();
     processBlocks (200);
     expectNothingCounted ("broadband ducking");
 
@@ -203,5 +207,43 @@ TEST_F (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
     set ("input0_bandMode", 0.0f);
     processBlocks (50);
     expectNothingCounted ("latency and envelope length changes");
+
+    // Views open and close while audio runs: the analyzer stops and starts its transforms.
+    for (auto spectral : { 0.0f, 1.0f })
+    {
+        set ("input0_bandMode", spectral);
+        reader.reset();
+        processBlocks (20);
+        expectNothingCounted ("no reader");
+
+        reader = processor.getDisplayFeeds().registerAnalyzerReader();
+        auto secondReader = processor.getDisplayFeeds().registerAnalyzerReader();
+        processBlocks (20);
+        secondReader.reset();
+        processBlocks (20);
+        expectNothingCounted ("readers registered again");
+    }
+}
+
+// Registering and releasing on another thread while blocks run, as a host's message thread does
+// when a window opens or closes in the middle of playback.
+TEST_F (RealtimeSafety, ReadersComingAndGoingDuringProcessingAllocateNothing)
+{
+    std::atomic<bool> running { true };
+    std::thread viewThread ([this, &running]
+    {
+        while (running.load())
+        {
+            auto reader = processor.getDisplayFeeds().registerAnalyzerReader();
+            std::this_thread::yield();
+            reader.reset();
+            std::this_thread::yield();
+        }
+    });
+
+    processBlocks (300);
+    running.store (false);
+    viewThread.join();
+    expectNothingCounted ("readers registering and releasing from another thread");
 }
 } // namespace

@@ -112,6 +112,7 @@ TEST_P (DisplayFeedsOrderTest, FramesArriveEveryHopWithHalfSpectrumOfValidBins)
     const auto size = 1 << c.order;
     const auto noise = makeNoise (size + 5 * c.hop, 1);
     auto feeds = std::make_unique<DisplayFeeds>();
+    const auto reader = feeds->registerAnalyzerReader();
     feeds->setRequestedOrder (c.requested);
     feeds->prepare (kSampleRate);
     EXPECT_EQ (feeds->getActiveOrder(), c.order);
@@ -165,6 +166,8 @@ TEST_P (DisplayFeedsSineTest, SineLandsInItsBinAtHalfItsAmplitude)
     const auto sidechain = makeSine (size, sidechainBin * kSampleRate / size, 0.5f);
 
     auto feeds = std::make_unique<DisplayFeeds>();
+
+    const auto reader = feeds->registerAnalyzerReader();
     feeds->setRequestedOrder (order);
     feeds->prepare (kSampleRate);
     feed (*feeds, main, &sidechain, 0, size, 256);
@@ -202,6 +205,8 @@ TEST (DisplayFeedsSpectrumTest, FrameIsTransformOfNewestSamplesInOrder)
     const auto sidechain = makeNoise (total, 3);
 
     auto feeds = std::make_unique<DisplayFeeds>();
+
+    const auto reader = feeds->registerAnalyzerReader();
     feeds->setRequestedOrder (11);
     feeds->prepare (kSampleRate);
     feed (*feeds, main, &sidechain, 0, total, 37);
@@ -240,6 +245,7 @@ TEST (DisplayFeedsSpectrumTest, BlockSizeDoesNotChangeFrames)
     {
         SCOPED_TRACE (testing::Message() << "order " << c.order << ", block " << c.blockSize);
         auto feeds = std::make_unique<DisplayFeeds>();
+        const auto reader = feeds->registerAnalyzerReader();
         feeds->setRequestedOrder (c.order);
         feeds->prepare (kSampleRate);
         feed (*feeds, main, &sidechain, 0, total, c.blockSize);
@@ -284,6 +290,7 @@ protected:
     float sidechainPeakBin() const { return frontFrameOf (feeds).sidechainSpectrum[(size_t) kSidechainBin]; }
 
     DisplayFeeds feeds;
+    DisplayFeeds::AnalyzerReader reader = feeds.registerAnalyzerReader();
     std::vector<float> main = makeNoise (32768, 6);
     std::vector<float> sidechain = makeSine (32768, kSidechainBin * kSampleRate / kSize, 0.5f);
     int position = 0;
@@ -341,6 +348,7 @@ TEST (DisplayFeedsOrderChangeTest, NewOrderStartsFromEmptyRings)
 {
     const auto noise = makeNoise (32768, 7);
     auto feeds = std::make_unique<DisplayFeeds>();
+    const auto reader = feeds->registerAnalyzerReader();
     feeds->prepare (kSampleRate);
     EXPECT_EQ (feeds->getActiveOrder(), 13) << "default order";
 
@@ -376,6 +384,8 @@ TEST (DisplayFeedsReadoutTest, BinReductionsFollowTheEngineThatRan)
         reductions[i] = (float) i / (float) reductions.size();
 
     auto feeds = std::make_unique<DisplayFeeds>();
+
+    const auto reader = feeds->registerAnalyzerReader();
     feeds->setRequestedOrder (11);
     feeds->prepare (kSampleRate);
 
@@ -395,6 +405,7 @@ TEST (DisplayFeedsReadoutTest, BlockValuesAndMeterSlotsFlip)
     const auto sidechain = makeSine (64, 1000.0, 0.75f);
     const std::vector<float> main (64, 0.1f);
     auto feeds = std::make_unique<DisplayFeeds>();
+    const auto reader = feeds->registerAnalyzerReader();
     feeds->prepare (kSampleRate);
 
     for (int i = 0; i < 2; ++i)
@@ -440,6 +451,7 @@ TEST (DisplayFeedsReadoutTest, ReleaseResourcesEmptiesFramesAndReadouts)
     const auto sidechain = makeNoise (4096, 10);
     const std::vector<float> reductions (AnalyzerFrame::kNumReductionBins, 0.5f);
     auto feeds = std::make_unique<DisplayFeeds>();
+    const auto reader = feeds->registerAnalyzerReader();
     feeds->setRequestedOrder (11);
     feeds->prepare (kSampleRate);
     feed (*feeds, main, &sidechain, 0, 4096, 512, reductions.data());
@@ -470,6 +482,220 @@ TEST (DisplayFeedsReadoutTest, ReleaseResourcesEmptiesFramesAndReadouts)
     feed (*feeds, main, &sidechain, 2047, 1, 1);
     EXPECT_EQ (feeds->getFrameCounter(), counter + 1);
     EXPECT_EQ (frontFrameOf (*feeds).sidechainSource, 0);
+}
+//==============================================================================
+TEST (DisplayFeedsReaderTest, HandlesCountWhileTheyLiveAndMoveTheirRegistration)
+{
+    DisplayFeeds feeds;
+    EXPECT_EQ (feeds.getNumAnalyzerReaders(), 0);
+
+    auto first = feeds.registerAnalyzerReader();
+    {
+        const auto second = feeds.registerAnalyzerReader();
+        EXPECT_EQ (feeds.getNumAnalyzerReaders(), 2);
+    }
+    EXPECT_EQ (feeds.getNumAnalyzerReaders(), 1);
+
+    auto moved = std::move (first);
+    EXPECT_FALSE (first.isRegistered());
+    EXPECT_TRUE (moved.isRegistered());
+    EXPECT_EQ (feeds.getNumAnalyzerReaders(), 1);
+
+    DisplayFeeds::AnalyzerReader assigned;
+    assigned = std::move (moved);
+    assigned = std::move (assigned);
+    EXPECT_EQ (feeds.getNumAnalyzerReaders(), 1);
+
+    // Assigning over a registered handle releases its own registration first.
+    assigned = feeds.registerAnalyzerReader();
+    EXPECT_EQ (feeds.getNumAnalyzerReaders(), 1);
+
+    assigned.reset();
+    assigned.reset();
+    EXPECT_FALSE (assigned.isRegistered());
+    EXPECT_EQ (feeds.getNumAnalyzerReaders(), 0);
+}
+
+//==============================================================================
+// Two feeds on the same signal: one with a reader from the start (what the analyzer computed
+// before it was switched off while nobody reads), one whose reader comes and goes.
+class DisplayFeedsGatingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (auto* f : { &always, &gated })
+        {
+            f->setRequestedOrder (order);
+            f->prepare (kSampleRate);
+        }
+
+        for (size_t i = 0; i < reductions.size(); ++i)
+            reductions[i] = (float) i / (float) reductions.size();
+    }
+
+    // Publishes the next length samples to both feeds in blocks of blockSize.
+    void run (int length, int blockSize)
+    {
+        feed (always, main, &sidechain, position, length, blockSize, reductions.data());
+        feed (gated, main, &sidechain, position, length, blockSize, reductions.data());
+        position += length;
+    }
+
+    void expectSameFrameAsAlwaysOn (const char* when)
+    {
+        SCOPED_TRACE (when);
+        ASSERT_EQ (gated.getFrameCounter(), always.getFrameCounter());
+        const auto expected = frontFrameOf (always);
+        const auto actual = frontFrameOf (gated);
+        EXPECT_EQ (actual.fftOrder, expected.fftOrder);
+        EXPECT_EQ (actual.sidechainSource, expected.sidechainSource);
+        // Only bins 0..N/2 of the frame's order are valid.
+        const auto validBins = (size_t) (1 << order) / 2 + 1;
+        EXPECT_TRUE (std::equal (actual.outputSpectrum.begin(), actual.outputSpectrum.begin() + validBins,
+                                 expected.outputSpectrum.begin()));
+        EXPECT_TRUE (std::equal (actual.sidechainSpectrum.begin(), actual.sidechainSpectrum.begin() + validBins,
+                                 expected.sidechainSpectrum.begin()));
+        EXPECT_TRUE (actual.binReduction == expected.binReduction);
+        EXPECT_GT (actual.outputSpectrum[40], 0.0f);
+        EXPECT_GT (actual.sidechainSpectrum[40], 0.0f);
+    }
+
+    void expectEmptyFrame (const char* when)
+    {
+        SCOPED_TRACE (when);
+        ASSERT_EQ (gated.getFrameCounter(), always.getFrameCounter()) << "frames swap on the same hops";
+        const auto actual = frontFrameOf (gated);
+        EXPECT_TRUE (allZero (actual.outputSpectrum.data(), AnalyzerFrame::kMaxSpectrumBins));
+        EXPECT_TRUE (allZero (actual.sidechainSpectrum.data(), AnalyzerFrame::kMaxSpectrumBins));
+        EXPECT_TRUE (actual.binReduction == frontFrameOf (always).binReduction) << "bin reductions go out as before";
+        EXPECT_EQ (actual.fftOrder, order);
+    }
+
+    int order = 13;
+    DisplayFeeds always;
+    DisplayFeeds::AnalyzerReader alwaysReader = always.registerAnalyzerReader();
+    DisplayFeeds gated;
+    std::vector<float> main = makeNoise (65536, 21);
+    std::vector<float> sidechain = makeNoise (65536, 22);
+    std::vector<float> reductions = std::vector<float> ((size_t) AnalyzerFrame::kNumReductionBins);
+    int position = 0;
+};
+
+TEST_F (DisplayFeedsGatingTest, WithoutReaderFramesCarryEverythingButTheSpectra)
+{
+    run (8192 + 3 * 1024, 512);
+    ASSERT_EQ (always.getFrameCounter(), 4);
+    expectEmptyFrame ("never read");
+
+    EXPECT_EQ (gated.readMeter().reduction, always.readMeter().reduction);
+    EXPECT_EQ (gated.getCurrentGain(), always.getCurrentGain());
+    EXPECT_EQ (gated.getSidechainPeak(), always.getSidechainPeak());
+    EXPECT_GT (gated.getSidechainPeak(), 0.0f);
+}
+
+// The rings stay full while nobody reads, so the first hop after a reader registers publishes
+// the frame an analyzer that never stopped would have published: wherever in a hop the reader
+// comes, whatever the block size, also when the block holds several hops.
+TEST_F (DisplayFeedsGatingTest, FirstFrameAfterRegisteringIsTheAlwaysOnFrame)
+{
+    struct Case
+    {
+        int order;
+        int blockSize;
+        int registerAfter; // samples fed before the reader registers
+    };
+
+    const Case cases[] = { { 13, 512, 8192 + 5 * 1024 + 512 }, { 13, 100, 8192 + 7 * 1024 + 300 },
+                           { 13, 3000, 3 * 8192 }, { 11, 256, 2048 + 3 * 512 + 256 }, { 11, 2000, 8000 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "order " << c.order << ", block " << c.blockSize << ", reader after "
+                                         << c.registerAfter);
+        order = c.order;
+        position = 0;
+        SetUp();
+
+        run (c.registerAfter, c.blockSize);
+        const auto framesBefore = gated.getFrameCounter();
+        ASSERT_GT (framesBefore, 0);
+        expectEmptyFrame ("before the reader");
+
+        const auto reader = gated.registerAnalyzerReader();
+        const auto hop = std::min ((1 << c.order) / 4, 1024);
+
+        while (gated.getFrameCounter() == framesBefore)
+        {
+            run (c.blockSize, c.blockSize);
+            ASSERT_LE (position, c.registerAfter + hop + c.blockSize) << "a frame is due within one hop";
+        }
+
+        expectSameFrameAsAlwaysOn ("first frame with the reader");
+        run (3 * hop, c.blockSize);
+        expectSameFrameAsAlwaysOn ("later frames");
+    }
+}
+
+TEST_F (DisplayFeedsGatingTest, ReleasingTheLastReaderEmptiesTheFollowingFrames)
+{
+    auto reader = gated.registerAnalyzerReader();
+    auto secondReader = gated.registerAnalyzerReader();
+    run (8192 + 2048, 512);
+    expectSameFrameAsAlwaysOn ("two readers");
+
+    reader.reset();
+    run (1024, 512);
+    expectSameFrameAsAlwaysOn ("one reader left");
+
+    secondReader.reset();
+
+    // Both buffers of the double buffer go out again, neither with its old spectra.
+    for (int hop = 0; hop < 2; ++hop)
+    {
+        run (1024, 512);
+        expectEmptyFrame ("after the last reader left");
+    }
+
+    reader = gated.registerAnalyzerReader();
+    run (1024, 512);
+    expectSameFrameAsAlwaysOn ("registered again");
+}
+
+// The sidechain ring may run out of step with the output ring (its channel came later). A reader
+// that registers between an output hop and a sidechain hop must not get a frame holding one
+// computed spectrum and one empty.
+TEST_F (DisplayFeedsGatingTest, NoFrameHalfComputedAroundRegistering)
+{
+    order = 11;
+    SetUp();
+    // Output hops fall on multiples of 512, sidechain hops 100 samples later; the reader comes
+    // at 6700, between the output hop at 6656 and the sidechain hop at 6756.
+    constexpr int sidechainStart = 4196;
+    constexpr int readerStart = 6700;
+    feed (gated, main, nullptr, 0, sidechainStart, 50);
+    feed (gated, main, &sidechain, sidechainStart, readerStart - sidechainStart, 50);
+    auto counter = gated.getFrameCounter();
+    ASSERT_GT (counter, 0);
+
+    const auto reader = gated.registerAnalyzerReader();
+    auto framesSeen = 0;
+
+    for (int pos = readerStart; pos < readerStart + 4096; pos += 50)
+    {
+        feed (gated, main, &sidechain, pos, 50, 50);
+
+        if (gated.getFrameCounter() == counter)
+            continue;
+
+        counter = gated.getFrameCounter();
+        ++framesSeen;
+        const auto frame = frontFrameOf (gated);
+        EXPECT_FALSE (allZero (frame.outputSpectrum.data(), 1025)) << "frame " << counter;
+        EXPECT_FALSE (allZero (frame.sidechainSpectrum.data(), 1025)) << "frame " << counter;
+    }
+
+    EXPECT_GE (framesSeen, 6);
 }
 } // namespace
 } // namespace Quorvane

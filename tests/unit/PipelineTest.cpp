@@ -2,6 +2,8 @@
 
 #include "processor/QuorvaneAudioProcessor.h"
 
+#include <cstring>
+
 using Quorvane::QuorvaneAudioProcessor;
 
 namespace
@@ -273,6 +275,7 @@ TEST_F (Pipeline, AnalyzerAtOrderElevenFramesEveryHopWithBinReductionsPerMode)
 
 TEST_F (Pipeline, ReleaseResourcesClearsTheFeeds)
 {
+    const auto reader = processor.getDisplayFeeds().registerAnalyzerReader();
     prepare();
     for (int b = 0; b < 20; ++b)
         process (0.5f);
@@ -289,6 +292,68 @@ TEST_F (Pipeline, ReleaseResourcesClearsTheFeeds)
     EXPECT_EQ (feeds.getReduction(), 0.0f);
     EXPECT_EQ (feeds.getRawReduction (0), 0.0f);
     EXPECT_EQ (feeds.getMakeupGain (0), 1.0f);
+}
+
+// The analyzer's transforms run only while a view reads them; nothing a host sees may depend on
+// it: the audio, the latency, the state and the meter readouts stay bit for bit the same.
+TEST (PipelineAnalyzerReaders, ReadersChangeNothingTheHostSees)
+{
+    auto withReaders = std::make_unique<QuorvaneAudioProcessor>();
+    auto without = std::make_unique<QuorvaneAudioProcessor>();
+
+    for (auto* p : { withReaders.get(), without.get() })
+    {
+        ASSERT_TRUE (p->setBusesLayout (QuorvaneAudioProcessor::stereoSidechainLayout()));
+        p->apvts.getParameter ("input0_muteEnabled")->setValueNotifyingHost (1.0f);
+        p->prepareToPlay (sampleRate, blockSize);
+    }
+
+    Quorvane::DisplayFeeds::AnalyzerReader reader;
+    juce::Random random (5);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < 240; ++b)
+    {
+        // Readers come and go every few blocks; the band mode switches engines halfway.
+        if (b % 7 == 0)
+            reader = withReaders->getDisplayFeeds().registerAnalyzerReader();
+        else if (b % 7 == 4)
+            reader.reset();
+
+        if (b == 120)
+            for (auto* p : { withReaders.get(), without.get() })
+                p->apvts.getParameter ("input0_bandMode")->setValueNotifyingHost (0.0f);
+
+        juce::AudioBuffer<float> block (4, blockSize);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto kick = (b * blockSize + i) % 12000 < 2000 ? 0.8f : 0.0f;
+            block.setSample (0, i, random.nextFloat() - 0.5f);
+            block.setSample (1, i, random.nextFloat() - 0.5f);
+            block.setSample (2, i, kick * (random.nextFloat() - 0.5f));
+            block.setSample (3, i, block.getSample (2, i));
+        }
+
+        auto copy = block;
+        withReaders->processBlock (block, midi);
+        without->processBlock (copy, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (std::memcmp (block.getReadPointer (ch), copy.getReadPointer (ch), sizeof (float) * blockSize), 0)
+                << "block " << b << ", channel " << ch;
+
+        ASSERT_EQ (withReaders->getDisplayFeeds().getReduction(), without->getDisplayFeeds().getReduction());
+        ASSERT_EQ (withReaders->getDisplayFeeds().getCurrentGain(), without->getDisplayFeeds().getCurrentGain());
+        ASSERT_EQ (withReaders->getDisplayFeeds().getSidechainPeak(), without->getDisplayFeeds().getSidechainPeak());
+        ASSERT_EQ (withReaders->getDisplayFeeds().getFrameCounter(), without->getDisplayFeeds().getFrameCounter());
+    }
+
+    EXPECT_EQ (withReaders->getLatencySamples(), without->getLatencySamples());
+
+    juce::MemoryBlock stateWith, stateWithout;
+    withReaders->getStateInformation (stateWith);
+    without->getStateInformation (stateWithout);
+    EXPECT_EQ (stateWith, stateWithout);
 }
 
 TEST_F (Pipeline, NonFiniteInputNeverPoisonsLaterBlocks)

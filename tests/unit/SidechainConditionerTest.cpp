@@ -2,6 +2,7 @@
 
 #include "engine/SidechainConditioner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -332,5 +333,56 @@ TEST (SidechainConditioner, ResetClearsStateButKeepsTheDesign)
     used.reset();
     EXPECT_EQ (used.getMakeupGain(), 1.0f);
     EXPECT_EQ (run (used, in), expected);
+}
+// The sections run outside the framework's filter class for speed; their output must stay what a
+// chain of framework filters with the same coefficients gives, bit for bit, followed by the DC
+// blocker and the makeup gain.
+TEST (SidechainConditioner, SectionsComputeExactlyWhatFrameworkFiltersCompute)
+{
+    const double fs = 48000.0;
+    SidechainConditioner c;
+    c.prepare (fs);
+    c.setFilters (true, 150.0f, 2, true, 4000.0f, 2);
+
+    std::vector<juce::dsp::IIR::Filter<float>> reference;
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto& coefficients = i < 4 ? c.getHighPassCoefficients (i) : c.getLowPassCoefficients (i - 4);
+        reference.emplace_back (new juce::dsp::IIR::Coefficients<float> (coefficients));
+    }
+
+    const auto dcR = std::clamp ((float) (1.0 - 62.83185307179586 / fs), 0.9f, 0.9999f);
+    const auto peakDecay = std::exp (-1.0f / ((float) fs * 0.05f));
+    float dcX1 = 0.0f, dcY1 = 0.0f, prePeak = 0.0f, postPeak = 0.0f;
+
+    juce::Random random (3);
+    std::vector<float> block (512);
+
+    for (int b = 0; b < 40; ++b)
+    {
+        for (auto& x : block)
+            x = (b % 8 < 2 ? 0.9f : 0.01f) * (random.nextFloat() * 2.0f - 1.0f);
+
+        auto processed = block;
+        c.process (processed.data(), (int) processed.size());
+
+        for (size_t i = 0; i < block.size(); ++i)
+        {
+            const auto x = block[i];
+            prePeak = std::abs (x) > prePeak ? std::abs (x) : prePeak * peakDecay;
+
+            auto f = x;
+            for (auto& section : reference)
+                f = section.processSample (f);
+
+            const auto y = dcR * dcY1 + (f - dcX1);
+            dcX1 = f;
+            dcY1 = y;
+            postPeak = std::abs (y) > postPeak ? std::abs (y) : postPeak * peakDecay;
+            const auto expected = postPeak > 1e-6f ? y * std::clamp (prePeak / postPeak, 1.0f, 10.0f) : y;
+
+            ASSERT_EQ (processed[i], expected) << "block " << b << ", sample " << i;
+        }
+    }
 }
 } // namespace Quorvane
