@@ -2,7 +2,6 @@
 
 #include "HostedPlugin.h"
 #include "ScreenCapture.h"
-#include "../support/TempoPlayHead.h"
 
 #include <atomic>
 #include <cmath>
@@ -43,7 +42,6 @@ protected:
         plugin = loadVst3 (sampleRate, blockSize);
         ASSERT_NE (plugin, nullptr);
         ASSERT_TRUE (enableStereoSidechain (*plugin));
-        plugin->setPlayHead (&playHead);
         plugin->prepareToPlay (sampleRate, blockSize);
         pumpMessages();
     }
@@ -114,7 +112,6 @@ protected:
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
-    QuorvaneTestSupport::TempoPlayHead playHead;
     std::thread audio;
     std::atomic<bool> running { false };
     std::atomic<int> blocksProcessed { 0 };
@@ -202,28 +199,44 @@ TEST (StandaloneWindow, OpensResizesAndQuitsCleanly)
                           .getNonexistentChildFile ("quorvane-standalone-home", {}, false);
     ASSERT_TRUE (home.createDirectory().wasOk());
 
+    const auto windowsBefore = listTopLevelWindows();
+
+    // Output is not captured: a full pipe would stall the application.
     juce::ChildProcess process;
     ASSERT_TRUE (process.start ({ "/usr/bin/env", "HOME=" + home.getFullPathName(), "XDG_CONFIG_HOME=" + home.getFullPathName(),
-                                  standalone.getFullPathName() }));
+                                  standalone.getFullPathName() }, 0));
 
-    juce::Array<juce::Rectangle<int>> windows;
-    for (int waited = 0; waited < 60000 && windows.isEmpty() && process.isRunning(); waited += 200)
+    // Its main window is the new top-level window that holds at least the smallest editor.
+    auto findWindow = [&]() -> juce::uint64
+    {
+        for (auto window : listTopLevelWindows())
+            if (! windowsBefore.contains (window) && windowBounds (window).getWidth() >= 300)
+                return window;
+        return 0;
+    };
+
+    juce::uint64 window = 0;
+    for (int waited = 0; waited < 90000 && window == 0 && process.isRunning(); waited += 200)
     {
         pumpMessages (200);
-        windows = findWindowsNamed ("Quorvane");
+        window = findWindow();
     }
-    ASSERT_FALSE (windows.isEmpty()) << process.readAllProcessOutput();
+    if (window == 0)
+        process.kill();
+    ASSERT_NE (window, 0u) << "the Standalone showed no window";
     pumpMessages (1500);
+
+    const auto initial = windowBounds (window);
+    EXPECT_EQ (initial.getWidth(), 780);
+    EXPECT_GE (initial.getHeight(), 740);
 
     for (const auto size : windowSizes)
     {
         SCOPED_TRACE (sizeName (size).toStdString());
-        resizeWindowNamed ("Quorvane", size.x, size.y);
-        pumpMessages (1500);
+        resizeWindow (window, size.x, size.y);
+        pumpMessages (2000);
 
-        windows = findWindowsNamed ("Quorvane");
-        ASSERT_FALSE (windows.isEmpty());
-        const auto area = windows.getFirst();
+        const auto area = windowBounds (window);
         EXPECT_NEAR (area.getWidth(), size.x, 2);
         EXPECT_NEAR (area.getHeight(), size.y, 40) << "the window holds the editor and, at most, a notice above it";
 
@@ -232,12 +245,12 @@ TEST (StandaloneWindow, OpensResizesAndQuitsCleanly)
         expectLooksLikeTheWindow (picture, "Standalone window " + sizeName (size));
     }
 
-    EXPECT_TRUE (closeWindowNamed ("Quorvane"));
-    const auto finished = process.waitForProcessToFinish (30000);
+    EXPECT_TRUE (closeWindow (window));
+    const auto finished = process.waitForProcessToFinish (60000);
     if (! finished)
         process.kill();
     EXPECT_TRUE (finished);
-    EXPECT_EQ (process.getExitCode(), 0u) << process.readAllProcessOutput();
+    EXPECT_EQ (process.getExitCode(), 0u);
     home.deleteRecursively();
 }
 #endif

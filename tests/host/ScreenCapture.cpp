@@ -13,6 +13,19 @@ namespace QuorvaneHostTest
 {
 namespace
 {
+    // A host application owns the X error handling: JUCE installs its handlers only inside a JUCE
+    // application, and Xlib's default handler ends the process on the first error (a window
+    // property that names an atom the window manager-less server does not know, for example).
+    // Xlib also wants XInitThreads before any other call, so both happen before main.
+    int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
+    [[maybe_unused]] const bool xPreparedForHosting = []
+    {
+        XInitThreads();
+        XSetErrorHandler (ignoreXError);
+        return true;
+    }();
+
     struct DisplayCloser
     {
         void operator() (Display* d) const { XCloseDisplay (d); }
@@ -20,41 +33,6 @@ namespace
     using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
     DisplayPtr openDisplay() { return DisplayPtr (XOpenDisplay (nullptr)); }
-
-    juce::String titleOf (Display* display, ::Window window)
-    {
-        char* name = nullptr;
-        if (XFetchName (display, window, &name) != 0 && name != nullptr)
-        {
-            juce::String title (juce::CharPointer_UTF8 (name));
-            XFree (name);
-            return title;
-        }
-        return {};
-    }
-
-    void collectNamed (Display* display, ::Window window, const juce::String& name, juce::Array<::Window>& found)
-    {
-        if (titleOf (display, window) == name)
-            found.add (window);
-
-        ::Window root = 0, parent = 0;
-        ::Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
-            return;
-        for (unsigned int i = 0; i < count; ++i)
-            collectNamed (display, children[i], name, found);
-        if (children != nullptr)
-            XFree (children);
-    }
-
-    juce::Array<::Window> windowsNamed (Display* display, const juce::String& name)
-    {
-        juce::Array<::Window> found;
-        collectNamed (display, DefaultRootWindow (display), name, found);
-        return found;
-    }
 
     int channel (unsigned long pixel, unsigned long mask)
     {
@@ -110,61 +88,73 @@ juce::Image captureScreen (juce::Rectangle<int> area)
     return image;
 }
 
-juce::Array<juce::Rectangle<int>> findWindowsNamed (const juce::String& name)
+juce::Array<juce::uint64> listTopLevelWindows()
 {
-    juce::Array<juce::Rectangle<int>> bounds;
+    juce::Array<juce::uint64> windows;
     const auto display = openDisplay();
     if (display == nullptr)
-        return bounds;
+        return windows;
 
-    for (auto window : windowsNamed (display.get(), name))
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display.get(), DefaultRootWindow (display.get()), &root, &parent, &children, &count) == 0)
+        return windows;
+
+    for (unsigned int i = 0; i < count; ++i)
     {
         XWindowAttributes attributes {};
-        if (XGetWindowAttributes (display.get(), window, &attributes) == 0 || attributes.map_state != IsViewable)
-            continue;
-        int x = 0, y = 0;
-        ::Window child = 0;
-        XTranslateCoordinates (display.get(), window, DefaultRootWindow (display.get()), 0, 0, &x, &y, &child);
-        bounds.add ({ x, y, attributes.width, attributes.height });
+        if (XGetWindowAttributes (display.get(), children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+            windows.add ((juce::uint64) children[i]);
     }
-    return bounds;
+    if (children != nullptr)
+        XFree (children);
+    return windows;
 }
 
-bool resizeWindowNamed (const juce::String& name, int width, int height)
+juce::Rectangle<int> windowBounds (juce::uint64 window)
+{
+    const auto display = openDisplay();
+    if (display == nullptr)
+        return {};
+
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display.get(), (::Window) window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return {};
+
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (display.get(), (::Window) window, DefaultRootWindow (display.get()), 0, 0, &x, &y, &child);
+    return { x, y, attributes.width, attributes.height };
+}
+
+bool resizeWindow (juce::uint64 window, int width, int height)
 {
     const auto display = openDisplay();
     if (display == nullptr)
         return false;
 
-    const auto windows = windowsNamed (display.get(), name);
-    for (auto window : windows)
-        XResizeWindow (display.get(), window, (unsigned int) width, (unsigned int) height);
+    XResizeWindow (display.get(), (::Window) window, (unsigned int) width, (unsigned int) height);
     XSync (display.get(), False);
-    return ! windows.isEmpty();
+    return true;
 }
 
-bool closeWindowNamed (const juce::String& name)
+bool closeWindow (juce::uint64 window)
 {
     const auto display = openDisplay();
     if (display == nullptr)
         return false;
 
-    const auto protocols = XInternAtom (display.get(), "WM_PROTOCOLS", False);
-    const auto deleteWindow = XInternAtom (display.get(), "WM_DELETE_WINDOW", False);
-    const auto windows = windowsNamed (display.get(), name);
-    for (auto window : windows)
-    {
-        XEvent event {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = protocols;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = (long) deleteWindow;
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent (display.get(), window, False, NoEventMask, &event);
-    }
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (::Window) window;
+    event.xclient.message_type = XInternAtom (display.get(), "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display.get(), "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display.get(), (::Window) window, False, NoEventMask, &event);
     XSync (display.get(), False);
-    return ! windows.isEmpty();
+    return true;
 }
 
 juce::File keepScreenshot (const juce::Image& image, const juce::String& name)

@@ -11,14 +11,17 @@ juce::Image captureScreen (juce::Rectangle<int> area);
 // The X server's screen size; empty without a display.
 juce::Rectangle<int> screenBounds();
 
-// Top-level windows whose title is name, with their bounds on screen.
-juce::Array<juce::Rectangle<int>> findWindowsNamed (const juce::String& name);
+// The X server's viewable top-level windows (children of the root window), as X window IDs.
+juce::Array<juce::uint64> listTopLevelWindows();
 
-// Asks the window titled name to take the given size (the application may constrain it).
-bool resizeWindowNamed (const juce::String& name, int width, int height);
+// Where a window lies on the screen; empty when it is gone or not viewable.
+juce::Rectangle<int> windowBounds (juce::uint64 window);
 
-// Asks the window titled name to close, as its close button does.
-bool closeWindowNamed (const juce::String& name);
+// Asks a window to take the given size (the application may constrain it).
+bool resizeWindow (juce::uint64 window, int width, int height);
+
+// Asks a window to close, as a window manager's close button does.
+bool closeWindow (juce::uint64 window);
 
 // Writes image as <name>.png into the build folder's snapshots, for looking at.
 juce::File keepScreenshot (const juce::Image& image, const juce::String& name);

@@ -108,7 +108,8 @@ namespace
 
 const juce::Array<juce::Point<int>>& EditorSnapshot::sizes()
 {
-    static const juce::Array<juce::Point<int>> all { { 390, 370 }, { 780, 740 }, { 1170, 1110 } };
+    static const juce::Array<juce::Point<int>> all { juce::Point<int> (390, 370), juce::Point<int> (780, 740),
+                                                     juce::Point<int> (1170, 1110) };
     return all;
 }
 
