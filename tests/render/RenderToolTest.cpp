@@ -1,13 +1,28 @@
 #include "RenderJob.h"
 
+#include "processor/QuorvaneAudioProcessor.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <sstream>
+#include <thread>
+
+#if ! JUCE_WINDOWS
+ #include <csignal>
+ #include <fcntl.h>
+ #include <spawn.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
+
+extern char** environ;
+#endif
 
 namespace Quorvane
 {
@@ -31,17 +46,25 @@ namespace
 
         juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 
-        juce::File writeWav (const juce::String& name, const juce::AudioBuffer<float>& buffer, double rate = kRate) const
+        juce::File writeWav (const juce::String& name, const juce::AudioBuffer<float>& buffer, double rate = kRate,
+                             int bitsPerSample = 32) const
         {
             const auto target = file (name);
             target.deleteFile();
             auto stream = std::make_unique<juce::FileOutputStream> (target);
             juce::WavAudioFormat wav;
             std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (stream.get(), rate, (unsigned int) buffer.getNumChannels(), 32, {}, 0));
+                wav.createWriterFor (stream.get(), rate, (unsigned int) buffer.getNumChannels(), bitsPerSample, {}, 0));
             EXPECT_NE (writer, nullptr);
             stream.release();
             writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+            return target;
+        }
+
+        juce::File writeBytes (const juce::String& name, const juce::MemoryBlock& bytes) const
+        {
+            const auto target = file (name);
+            target.replaceWithData (bytes.getData(), bytes.getSize());
             return target;
         }
 
@@ -136,6 +159,91 @@ namespace
         for (auto at = text.find (fragment); at != std::string::npos; at = text.find (fragment, at + 1))
             ++count;
         return count;
+    }
+
+    // Damaged files, byte by byte: a header that claims more sound than follows it, as a recording
+    // cut off before its header was finished or a hostile file has it.
+
+    // 32-bit float at kRate. RIFF keeps the claim in the data chunk, RF64 in its ds64 chunk.
+    juce::MemoryBlock lyingWav (const juce::AudioBuffer<float>& frames, juce::uint64 claimedDataBytes, bool rf64 = false)
+    {
+        const auto channels = frames.getNumChannels();
+        const auto claimedRiffBytes = 4 + (rf64 ? 36 : 0) + 24 + 8 + claimedDataBytes;
+        juce::MemoryOutputStream bytes;
+        bytes.write (rf64 ? "RF64" : "RIFF", 4);
+        bytes.writeInt (rf64 ? -1 : (int) (juce::uint32) std::min<juce::uint64> (claimedRiffBytes, 0xffffffffu));
+        bytes.write ("WAVE", 4);
+        if (rf64)
+        {
+            bytes.write ("ds64", 4);
+            bytes.writeInt (28);
+            bytes.writeInt64 ((juce::int64) claimedRiffBytes);
+            bytes.writeInt64 ((juce::int64) claimedDataBytes);
+            bytes.writeInt64 ((juce::int64) claimedDataBytes / (4 * channels));
+            bytes.writeInt (0);
+        }
+        bytes.write ("fmt ", 4);
+        bytes.writeInt (16);
+        bytes.writeShort (3); // IEEE float
+        bytes.writeShort ((short) channels);
+        bytes.writeInt ((int) kRate);
+        bytes.writeInt ((int) kRate * 4 * channels);
+        bytes.writeShort ((short) (4 * channels));
+        bytes.writeShort (32);
+        bytes.write ("data", 4);
+        bytes.writeInt (rf64 ? -1 : (int) (juce::uint32) claimedDataBytes);
+        for (int i = 0; i < frames.getNumSamples(); ++i)
+            for (int channel = 0; channel < channels; ++channel)
+                bytes.writeFloat (frames.getSample (channel, i));
+        return bytes.getMemoryBlock();
+    }
+
+    // Big-endian PCM at kRate (16-bit samples) whose COMM chunk claims claimedFrames and whose SSND chunk claims
+    // claimedSoundBytes, followed by the given frames and trailingBytes more (a frame cut in two).
+    // soundFirst puts SSND before COMM, where the reader takes COMM's claim alone (and reaches
+    // COMM only when SSND's claim is true).
+    juce::MemoryBlock lyingAiff (const juce::AudioBuffer<float>& frames, int bitsPerSample, juce::uint32 claimedFrames,
+                                 juce::uint32 claimedSoundBytes, int trailingBytes = 0, bool soundFirst = false)
+    {
+        const auto channels = frames.getNumChannels();
+        juce::MemoryOutputStream common;
+        common.write ("COMM", 4);
+        common.writeIntBigEndian (18);
+        common.writeShortBigEndian ((short) channels);
+        common.writeIntBigEndian ((int) claimedFrames);
+        common.writeShortBigEndian ((short) bitsPerSample);
+        const unsigned char rate48k[10] = { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 }; // 80-bit extended 48000
+        common.write (rate48k, sizeof (rate48k));
+
+        juce::MemoryOutputStream sound;
+        sound.write ("SSND", 4);
+        sound.writeIntBigEndian ((int) claimedSoundBytes);
+        sound.writeIntBigEndian (0); // offset
+        sound.writeIntBigEndian (0); // block size
+        jassert (bitsPerSample == 16 || frames.getNumSamples() == 0); // other sizes only as bare headers
+        for (int i = 0; i < frames.getNumSamples(); ++i)
+            for (int channel = 0; channel < channels; ++channel)
+                sound.writeShortBigEndian ((short) std::lround (frames.getSample (channel, i) * 32768.0f));
+        for (int i = 0; i < trailingBytes; ++i)
+            sound.writeByte (0x11);
+
+        juce::MemoryOutputStream bytes;
+        bytes.write ("FORM", 4);
+        bytes.writeIntBigEndian (0x7fffffff);
+        bytes.write ("AIFF", 4);
+        bytes << (soundFirst ? sound.getMemoryBlock() : common.getMemoryBlock());
+        bytes << (soundFirst ? common.getMemoryBlock() : sound.getMemoryBlock());
+        return bytes.getMemoryBlock();
+    }
+
+    // Whole 16-bit steps, so that they survive any of the fixtures' sample formats exactly.
+    juce::AudioBuffer<float> steps (int numChannels, int numSamples)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, numSamples);
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = 0; i < numSamples; ++i)
+                buffer.setSample (channel, i, (float) (1000 * (i + 1) * (channel == 0 ? 1 : -1)) / 32768.0f);
+        return buffer;
     }
 } // namespace
 
@@ -232,6 +340,32 @@ namespace
               return juce::StringArray { "--main", "main.wav", "--sidechain", "sc.wav", "-o", "out.wav" };
           },
           1, { "SC is longer than MAIN", "481", "480" } },
+        { "MainHeaderWithoutItsSamples",
+          [] (const RenderFolder& f)
+          {
+              f.writeBytes ("main.wav", lyingWav (silence (2, 0), 4800 * 8));
+              f.writeWav ("sc.wav", silence (2, 480));
+              return juce::StringArray { "--main", "main.wav", "--sidechain", "sc.wav", "-o", "out.wav" };
+          },
+          1, { "MAIN", "is cut short: its header claims 4800 frames", "holds 0", "holds no samples" } },
+        // A frame of zero bytes (a division by zero in the reader) and frames larger than the
+        // reader's buffer (a read that never ends): sample sizes the readers cannot decode.
+        { "AiffWithFourBitSamples",
+          [] (const RenderFolder& f)
+          {
+              f.writeBytes ("main.aiff", lyingAiff (silence (1, 0), 4, 4800, 8 + 64, 64, true));
+              f.writeWav ("sc.wav", silence (2, 480));
+              return juce::StringArray { "--main", "main.aiff", "--sidechain", "sc.wav", "-o", "out.wav" };
+          },
+          1, { "cannot read MAIN", "main.aiff", "4-bit samples" } },
+        { "AiffWithFramesOf8000Bytes",
+          [] (const RenderFolder& f)
+          {
+              f.writeWav ("main.wav", silence (2, 480));
+              f.writeBytes ("sc.aiff", lyingAiff (silence (2, 0), 32000, 10, 80000, 16));
+              return juce::StringArray { "--main", "main.wav", "--sidechain", "sc.aiff", "-o", "out.wav" };
+          },
+          1, { "cannot read SC", "sc.aiff", "32000-bit samples" } },
         { "UnknownParameter",
           [] (const RenderFolder& f) { return withPair (f, { "--set", "input0_nonsense=3" }); },
           1, { "unknown parameter ID 'input0_nonsense'", "outputGain", "input0_attackTime", "input0_lpSlope" } },
@@ -548,6 +682,266 @@ TEST_F (RenderToolTest, AiffInAndOutAndAnExistingOutputIsReplaced)
     EXPECT_EQ (rendered.getNumSamples(), 4800);
     EXPECT_EQ (countOf (folder.listing(), "\n"), 2) << folder.listing(); // three files, no temporary left behind
 }
+
+//==============================================================================
+// A header is believed only as far as the file bears it out: the frames the file holds are
+// rendered, the rest is named in a warning, and the output is no longer than what was there.
+
+struct CutShortInput
+{
+    const char* name;
+    std::function<juce::StringArray (const RenderFolder&)> prepare;
+    int renderedFrames; // the main's frames that the file holds; its first ones are steps()
+    std::vector<std::string> messageFragments;
+};
+
+void PrintTo (const CutShortInput& input, std::ostream* os) { *os << input.name; }
+
+class RenderToolCutShortInput : public testing::TestWithParam<CutShortInput>
+{
+};
+
+TEST_P (RenderToolCutShortInput, RendersWhatTheFileHoldsAndSaysWhatIsMissing)
+{
+    const auto& input = GetParam();
+    RenderFolder folder;
+    const auto outcome = folder.run (input.prepare (folder));
+
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
+    for (const auto& fragment : input.messageFragments)
+        EXPECT_TRUE (contains (outcome.err, fragment)) << "missing \"" << fragment << "\" in: " << outcome.err;
+    EXPECT_EQ (countOf (outcome.err, "is cut short"), 1) << outcome.err;
+
+    // A few hundred bytes of header at most besides the frames (stereo 32-bit float).
+    EXPECT_LT (folder.file ("out.wav").getSize(), 512 + 8 * input.renderedFrames);
+    const auto rendered = folder.readWav ("out.wav");
+    ASSERT_EQ (rendered.getNumSamples(), input.renderedFrames);
+
+    // The sidechains are silent, so the frames come out as they went in.
+    EXPECT_LT (maxDifference (rendered, 0, steps (2, input.renderedFrames), 0, input.renderedFrames), 1.0e-6f);
+}
+
+namespace
+{
+    // A damaged main with a silent, sound sidechain of the frames it really holds.
+    juce::StringArray withCutShortMain (const RenderFolder& folder, const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        folder.writeBytes (name, bytes);
+        folder.writeWav ("sc.wav", silence (2, 8));
+        return { "--main", name, "--sidechain", "sc.wav", "-o", "out.wav" };
+    }
+
+    const CutShortInput cutShortInputs[] = {
+        { "WavOf108BytesClaimingFourGigabytes",
+          [] (const RenderFolder& f)
+          {
+              const auto bytes = lyingWav (steps (2, 8), 0xfffffff0u);
+              EXPECT_EQ (bytes.getSize(), 108u);
+              return withCutShortMain (f, "main.wav", bytes);
+          },
+          8, { "MAIN '", "main.wav' is cut short: its header claims 536870910 frames (11184.811 s) but the file holds 8",
+               "the 536870902 missing frames" } },
+        { "Rf64ClaimingATerabyte",
+          [] (const RenderFolder& f) { return withCutShortMain (f, "main.wav", lyingWav (steps (2, 8), 1ull << 40, true)); },
+          8, { "MAIN '", "claims 137438953472 frames", "holds 8" } },
+        { "AiffWithItsLastFrameCutInTwo",
+          [] (const RenderFolder& f)
+          { return withCutShortMain (f, "main.aiff", lyingAiff (steps (2, 8), 16, 0x7fffffffu, 0x7ffffff0u, 2)); },
+          8, { "MAIN '", "main.aiff' is cut short: its header claims 536870908 frames", "holds 8" } },
+        { "SidechainClaimingFourGigabytes",
+          [] (const RenderFolder& f)
+          {
+              f.writeWav ("main.wav", steps (2, 480));
+              f.writeBytes ("sc.wav", lyingWav (silence (2, 8), 0xfffffff0u));
+              return juce::StringArray { "--main", "main.wav", "--sidechain", "sc.wav", "-o", "out.wav" };
+          },
+          480, { "SC '", "sc.wav' is cut short", "holds 8", "SC is shorter than MAIN", "padded with silence" } },
+    };
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (Cases, RenderToolCutShortInput, testing::ValuesIn (cutShortInputs),
+                          [] (const testing::TestParamInfo<CutShortInput>& caseInfo) { return std::string (caseInfo.param.name); });
+
+//==============================================================================
+// NaN and infinity are the processor's business, as in a host; the tool counts them per file.
+
+TEST_F (RenderToolTest, NonFiniteSamplesAreCountedPerFileAndRenderedAsTheProcessorDoes)
+{
+    constexpr int length = 4800;
+    constexpr int block = 64;
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto infinity = std::numeric_limits<float>::infinity();
+
+    auto main = noise (2, length);
+    main.setSample (0, 100, nan);
+    main.setSample (1, 100, nan);
+    main.setSample (0, 2000, infinity);
+    main.setSample (1, 3000, -infinity);
+    auto sidechain = burst (length, 1000, 480);
+    sidechain.setSample (1, 4000, nan);
+    folder.writeWav ("main.wav", main);
+    folder.writeWav ("sc.wav", sidechain);
+
+    const auto outcome = folder.run ({ "--main", "main.wav", "--sidechain", "sc.wav", "-o", "out.wav", "--block",
+                                       juce::String (block), "--report", "out.csv", "--plot", "out.png" });
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
+    EXPECT_TRUE (contains (outcome.err, "MAIN '" + folder.file ("main.wav").getFullPathName().toStdString()
+                                            + "' holds 4 non-finite samples (2 NaN, 2 infinite), the first at frame 100"))
+        << outcome.err;
+    EXPECT_TRUE (contains (outcome.err, "SC '" + folder.file ("sc.wav").getFullPathName().toStdString()
+                                            + "' holds 1 non-finite sample (1 NaN, 0 infinite), the first at frame 4000"))
+        << outcome.err;
+    EXPECT_EQ (countOf (outcome.err, "warning:"), 2) << outcome.err;
+
+    // The same blocks through the processor as a host hands them over.
+    QuorvaneAudioProcessor processor;
+    ASSERT_TRUE (processor.setBusesLayout (QuorvaneAudioProcessor::stereoSidechainLayout()));
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (kRate, block);
+    processor.prepareToPlay (kRate, block);
+    juce::AudioBuffer<float> expected (2, length);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < length; start += block)
+    {
+        const auto numSamples = std::min (block, length - start);
+        juce::AudioBuffer<float> buffer (4, numSamples);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            buffer.copyFrom (channel, 0, main, channel, start, numSamples);
+            buffer.copyFrom (channel + 2, 0, sidechain, channel, start, numSamples);
+        }
+        processor.processBlock (buffer, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            expected.copyFrom (channel, start, buffer, channel, 0, numSamples);
+    }
+
+    const auto rendered = folder.readWav ("out.wav");
+    ASSERT_EQ (rendered.getNumSamples(), length);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < length; ++i)
+        {
+            const auto got = rendered.getSample (channel, i);
+            const auto want = expected.getSample (channel, i);
+            ASSERT_TRUE (std::isnan (got) ? std::isnan (want) : got == want) << channel << " " << i << ": " << got << " against " << want;
+        }
+}
+
+//==============================================================================
+// A render stopped by a signal removes its unfinished output, says so on one line and ends by
+// that signal, so that a calling script stops too. It runs the real program, which is the only
+// place where the handlers are installed.
+
+#if ! JUCE_WINDOWS
+struct Interruption
+{
+    const char* name;
+    int signal;
+    bool outputExisted;
+    const char* message;
+};
+
+void PrintTo (const Interruption& interruption, std::ostream* os) { *os << interruption.name; }
+
+class RenderToolInterruption : public testing::TestWithParam<Interruption>
+{
+};
+
+TEST_P (RenderToolInterruption, RemovesTheUnfinishedOutputAndEndsByTheSignal)
+{
+    const auto& interruption = GetParam();
+    RenderFolder folder;
+    RenderFolder logs; // kept apart so that the render folder can be compared as a whole
+
+    // Four million frames rendered one per block take seconds in any build: the render is still
+    // running when the signal arrives. 16-bit mono keeps the file at 8 MB; as its own sidechain it
+    // ducks nothing and draws no warning.
+    const auto main = folder.writeWav ("main.wav", silence (1, 4 * 1000 * 1000), kRate, 16);
+    const auto output = folder.file ("out.wav");
+    if (interruption.outputExisted)
+        output.replaceWithText ("previous render");
+    const auto before = folder.listing();
+
+    const std::string program = QUORVANE_RENDER_EXECUTABLE;
+    const std::string mainPath = main.getFullPathName().toStdString();
+    const std::string outputPath = output.getFullPathName().toStdString();
+    const std::string errPath = logs.file ("stderr.txt").getFullPathName().toStdString();
+    const std::string outPath = logs.file ("stdout.txt").getFullPathName().toStdString();
+    std::vector<std::string> args { program, "--main", mainPath, "--sidechain", mainPath, "-o", outputPath, "--block", "1" };
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back (arg.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = 0;
+    const auto spawned = posix_spawn (&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    ASSERT_EQ (spawned, 0) << program;
+
+    // Waits for the child to end within the given time; kills it if it does not.
+    auto waitForChild = [child] (std::chrono::seconds limit, int& status)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            if (waitpid (child, &status, WNOHANG) == child)
+                return true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        kill (child, SIGKILL);
+        waitpid (child, &status, 0);
+        return false;
+    };
+
+    // The hidden temporary appears once the render loop is about to run.
+    bool rendering = false;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+    while (! rendering && std::chrono::steady_clock::now() < deadline && waitpid (child, &status, WNOHANG) == 0)
+    {
+        rendering = ! folder.folder.findChildFiles (juce::File::findFiles, false, ".out_temp*").isEmpty();
+        if (! rendering)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    if (! rendering)
+    {
+        waitForChild (std::chrono::seconds (0), status);
+        FAIL() << "the render never started or ended before it could be interrupted: "
+               << juce::File (errPath).loadFileAsString().toStdString();
+    }
+
+    ASSERT_EQ (kill (child, interruption.signal), 0);
+    ASSERT_TRUE (waitForChild (std::chrono::seconds (60), status)) << "the render did not stop";
+
+    const auto err = juce::File (errPath).loadFileAsString().toStdString();
+    EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == interruption.signal) << "status " << status << ": " << err;
+    EXPECT_EQ (countOf (err, "\n") - countOf (err, "JUCE v"), 1) << err; // a debug build's banner aside
+    EXPECT_TRUE (contains (err, interruption.message)) << err;
+    EXPECT_TRUE (contains (err, interruption.outputExisted ? "' is unchanged" : "nothing was written")) << err;
+    EXPECT_TRUE (juce::File (outPath).loadFileAsString().isEmpty());
+    EXPECT_EQ (folder.listing(), before);
+    if (interruption.outputExisted)
+    {
+        EXPECT_EQ (output.loadFileAsString(), "previous render");
+    }
+}
+
+const Interruption interruptions[] = {
+    { "CtrlCWithoutAnEarlierOutput", SIGINT, false,
+      "interrupted by SIGINT: the render stopped and its unfinished files were removed; " },
+    { "TerminatedOverAnEarlierOutput", SIGTERM, true,
+      "interrupted by SIGTERM: the render stopped and its unfinished files were removed; OUT '" },
+    { "HungUpOverAnEarlierOutput", SIGHUP, true, "interrupted by SIGHUP: " },
+};
+
+INSTANTIATE_TEST_SUITE_P (Signals, RenderToolInterruption, testing::ValuesIn (interruptions),
+                          [] (const testing::TestParamInfo<Interruption>& caseInfo) { return std::string (caseInfo.param.name); });
+#endif
 
 TEST_F (RenderToolTest, HelpExplainsEveryOption)
 {

@@ -1,6 +1,7 @@
 #include "RenderJob.h"
 
 #include "FixedTempoPlayHead.h"
+#include "RenderInterruption.h"
 #include "RenderPlot.h"
 
 #include "presets/PresetManager.h"
@@ -53,21 +54,6 @@ namespace
     juce::String joinNames (const juce::StringArray& names)
     {
         return names.isEmpty() ? juce::String ("(none)") : "\"" + names.joinIntoString ("\", \"") + "\"";
-    }
-
-    // Reads [position, position + numSamples) of a source into two channels: what lies past the
-    // source's end stays silent, and a mono source fills both channels.
-    bool readStereo (juce::AudioFormatReader& reader, float* const* destination, juce::int64 position, int numSamples)
-    {
-        const auto available = (int) juce::jlimit<juce::int64> (0, numSamples, reader.lengthInSamples - position);
-
-        if (available > 0 && ! reader.read (destination, (int) reader.numChannels, position, available))
-            return false;
-
-        if (reader.numChannels == 1)
-            std::copy (destination[0], destination[0] + numSamples, destination[1]);
-
-        return true;
     }
 
     bool isOneOf (const juce::String& text, std::initializer_list<const char*> words)
@@ -124,6 +110,7 @@ int RenderJob::runCommandLine (const juce::StringArray& args, const juce::File& 
 
 int RenderJob::run()
 {
+    const auto outputExisted = options.outputFile.exists();
     Sources sources;
     auto result = openSources (sources);
 
@@ -151,6 +138,19 @@ int RenderJob::run()
 
     if (result.failed())
     {
+        drawProgress (1.0, true);
+
+        if (interruptedBy != 0)
+        {
+            err << "interrupted by " << RenderInterruption::getSignalName (interruptedBy).toStdString()
+                << ": the render stopped and its unfinished files were removed; "
+                << (outputExisted ? "OUT " + quoted (options.outputFile) + " is unchanged"
+                                  : juce::String ("nothing was written"))
+                       .toStdString()
+                << "\n";
+            return RenderInterruption::exitCodeFor (interruptedBy);
+        }
+
         err << "error: " << result.getErrorMessage().toStdString() << "\n";
         return failed;
     }
@@ -166,57 +166,43 @@ int RenderJob::run()
 
 juce::Result RenderJob::openSources (Sources& sources)
 {
-    auto open = [this] (const juce::File& file, const juce::String& role, std::unique_ptr<juce::AudioFormatReader>& reader)
-    {
-        if (file.isDirectory())
-            return juce::Result::fail ("cannot read " + role + " " + quoted (file) + ": it is a folder");
-
-        if (! file.existsAsFile())
-            return juce::Result::fail ("cannot read " + role + " " + quoted (file) + ": no such file");
-
-        reader.reset (formats.createReaderFor (file));
-
-        if (reader == nullptr)
-            return juce::Result::fail ("cannot read " + role + " " + quoted (file)
-                                       + ": not a WAV or AIFF file that can be decoded (or not readable)");
-
-        if (! std::isfinite (reader->sampleRate) || reader->sampleRate < 1000.0 || reader->sampleRate > 1.0e6
-            || reader->lengthInSamples < 0)
-            return juce::Result::fail ("cannot read " + role + " " + quoted (file) + ": its header is damaged (sample rate "
-                                       + juce::String (reader->sampleRate) + ")");
-
-        if (reader->numChannels < 1 || reader->numChannels > 2)
-            return juce::Result::fail (role + " " + quoted (file) + " has " + juce::String (reader->numChannels)
-                                       + " channels; only mono and stereo files are supported");
-
-        return juce::Result::ok();
-    };
-
-    auto result = open (options.mainFile, "MAIN", sources.main);
+    auto result = sources.main.open (formats, options.mainFile, "MAIN");
 
     if (result.wasOk())
-        result = open (options.sidechainFile, "SC", sources.sidechain);
+        result = sources.sidechain.open (formats, options.sidechainFile, "SC");
 
     if (result.failed())
         return result;
 
-    const auto& main = *sources.main;
-    const auto& sidechain = *sources.sidechain;
+    const auto& main = sources.main;
+    const auto& sidechain = sources.sidechain;
 
-    if (main.sampleRate != sidechain.sampleRate)
-        return juce::Result::fail ("the sample rates differ: MAIN is at " + hertz (main.sampleRate) + " and SC at "
-                                   + hertz (sidechain.sampleRate) + "; convert one of them");
+    if (main.getSampleRate() != sidechain.getSampleRate())
+        return juce::Result::fail ("the sample rates differ: MAIN is at " + hertz (main.getSampleRate()) + " and SC at "
+                                   + hertz (sidechain.getSampleRate()) + "; convert one of them");
 
-    if (main.lengthInSamples == 0)
-        return juce::Result::fail ("MAIN " + quoted (options.mainFile) + " holds no samples");
+    for (const auto* source : { &main, &sidechain })
+    {
+        const auto missing = source->getClaimedLength() - source->getLength();
 
-    if (sidechain.lengthInSamples > main.lengthInSamples)
-        return juce::Result::fail ("SC is longer than MAIN (" + juce::String (sidechain.lengthInSamples) + " against "
-                                   + juce::String (main.lengthInSamples) + " samples); trim the sidechain to the main's length");
+        if (missing > 0)
+            warn (source->getName() + " is cut short: its header claims " + juce::String (source->getClaimedLength())
+                  + " frames (" + seconds (source->getClaimedLength(), source->getSampleRate()) + ") but the file holds "
+                  + juce::String (source->getLength()) + " (" + seconds (source->getLength(), source->getSampleRate())
+                  + "); the " + juce::String (missing) + " missing frames (" + seconds (missing, source->getSampleRate())
+                  + ") are not rendered");
+    }
 
-    if (sidechain.lengthInSamples < main.lengthInSamples)
-        warn ("SC is shorter than MAIN (" + seconds (sidechain.lengthInSamples, main.sampleRate) + " against "
-              + seconds (main.lengthInSamples, main.sampleRate) + "); the rest is padded with silence");
+    if (main.getLength() == 0)
+        return juce::Result::fail (main.getName() + " holds no samples");
+
+    if (sidechain.getLength() > main.getLength())
+        return juce::Result::fail ("SC is longer than MAIN (" + juce::String (sidechain.getLength()) + " against "
+                                   + juce::String (main.getLength()) + " samples); trim the sidechain to the main's length");
+
+    if (sidechain.getLength() < main.getLength())
+        warn ("SC is shorter than MAIN (" + seconds (sidechain.getLength(), main.getSampleRate()) + " against "
+              + seconds (main.getLength(), main.getSampleRate()) + "); the rest is padded with silence");
 
     return juce::Result::ok();
 }
@@ -375,9 +361,9 @@ juce::Result RenderJob::applySettings (QuorvaneAudioProcessor& processor)
 
 juce::Result RenderJob::render (QuorvaneAudioProcessor& processor, Sources& sources)
 {
-    auto& mainReader = *sources.main;
-    auto& sidechainReader = *sources.sidechain;
-    const auto sampleRate = mainReader.sampleRate;
+    auto& main = sources.main;
+    auto& sidechain = sources.sidechain;
+    const auto sampleRate = main.getSampleRate();
     const auto blockSize = options.blockSize;
 
     std::unique_ptr<FixedTempoPlayHead> playHead;
@@ -394,7 +380,7 @@ juce::Result RenderJob::render (QuorvaneAudioProcessor& processor, Sources& sour
     processor.handleUpdateNowIfNeeded();
     const auto latency = std::max (0, processor.getLatencySamples());
 
-    const auto mainLength = mainReader.lengthInSamples;
+    const auto mainLength = main.getLength();
     const auto skipped = options.compensateLatency ? (juce::int64) latency : 0;
     const auto outputLength = options.compensateLatency ? mainLength : mainLength + latency;
     // The main signal is followed by latency samples of silence so that its delayed end comes out.
@@ -450,16 +436,18 @@ juce::Result RenderJob::render (QuorvaneAudioProcessor& processor, Sources& sour
 
     for (juce::int64 position = 0; position < totalLength;)
     {
+        if (auto stop = stopIfInterrupted(); stop.failed())
+            return stop;
+
         const auto numSamples = (int) std::min<juce::int64> (blockSize, totalLength - position);
         buffer.clear();
 
         auto* const* channels = buffer.getArrayOfWritePointers();
 
-        if (! readStereo (mainReader, channels, position, numSamples))
-            return juce::Result::fail ("cannot read MAIN " + quoted (options.mainFile) + " at sample " + juce::String (position));
-
-        if (! readStereo (sidechainReader, channels + 2, position, numSamples))
-            return juce::Result::fail ("cannot read SC " + quoted (options.sidechainFile) + " at sample " + juce::String (position));
+        for (auto [source, firstChannel] : { std::pair (&main, 0), std::pair (&sidechain, 2) })
+            if (! source->readStereo (channels + firstChannel, position, numSamples))
+                return juce::Result::fail ("cannot read " + source->getName() + " at sample " + juce::String (position)
+                                           + ": the file ends early (did it change during the render?)");
 
         if (plot != nullptr)
             plot->addInput (channels, 2, position, (int) juce::jlimit<juce::int64> (0, numSamples, mainLength - position));
@@ -517,6 +505,8 @@ juce::Result RenderJob::render (QuorvaneAudioProcessor& processor, Sources& sour
     }
 
     drawProgress (1.0, true);
+    warnAboutNonFiniteSamples (main);
+    warnAboutNonFiniteSamples (sidechain);
     processor.releaseResources();
     processor.setPlayHead (nullptr);
 
@@ -564,6 +554,9 @@ juce::Result RenderJob::render (QuorvaneAudioProcessor& processor, Sources& sour
                                        + stream.getStatus().getErrorMessage());
     }
 
+    if (auto stop = stopIfInterrupted(); stop.failed())
+        return stop;
+
     // Everything is complete on disk: only now do the files take their real names.
     if (! audioTemp.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot move the output into place at " + quoted (options.outputFile));
@@ -575,6 +568,29 @@ juce::Result RenderJob::render (QuorvaneAudioProcessor& processor, Sources& sour
         return juce::Result::fail ("cannot move the plot into place at " + quoted (options.plotFile));
 
     return juce::Result::ok();
+}
+
+juce::Result RenderJob::stopIfInterrupted()
+{
+    interruptedBy = RenderInterruption::getSignal();
+    return interruptedBy == 0 ? juce::Result::ok()
+                              : juce::Result::fail ("interrupted by " + RenderInterruption::getSignalName (interruptedBy));
+}
+
+// The samples reach the processor as they are, as a host would hand them on; a file tool says so.
+void RenderJob::warnAboutNonFiniteSamples (const RenderSource& source)
+{
+    const auto& found = source.getNonFiniteSamples();
+
+    if (found.total() == 0)
+        return;
+
+    warn (source.getName() + " holds " + juce::String (found.total())
+          + (found.total() == 1 ? " non-finite sample (" : " non-finite samples (") + juce::String (found.notANumber)
+          + " NaN, " + juce::String (found.infinite) + " infinite), the first at frame " + juce::String (found.firstFrame)
+          + " (" + seconds (found.firstFrame, source.getSampleRate())
+          + (found.total() == 1 ? "); it was" : "); they were")
+          + " passed to the processor unchanged, and the output is what it made of them");
 }
 
 void RenderJob::warn (const juce::String& message)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RenderOptions.h"
+#include "RenderSource.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -14,7 +15,8 @@ class QuorvaneAudioProcessor;
 // One offline render: checks every input and output before anything is written, runs the
 // processor over the whole main signal through prepareToPlay and processBlock as a host does
 // (sidechain bus enabled, play head when a tempo is given), and moves the output, the report and
-// the plot into place only when all of them were written completely.
+// the plot into place only when all of them were written completely. A render interrupted by a
+// signal (see RenderInterruption) stops between blocks and leaves the output folder as it was.
 class RenderJob
 {
 public:
@@ -39,7 +41,8 @@ public:
     RenderJob (RenderOptions options, std::ostream& out, std::ostream& err, bool errIsTerminal);
     ~RenderJob();
 
-    // Message thread. Renders once and returns the process exit code.
+    // Message thread. Renders once and returns the process exit code:
+    // RenderInterruption::exitCodeFor (signal) when a signal stopped it.
     int run();
 
     // Message thread. Valid after run() returned success.
@@ -53,8 +56,8 @@ public:
 private:
     struct Sources
     {
-        std::unique_ptr<juce::AudioFormatReader> main;
-        std::unique_ptr<juce::AudioFormatReader> sidechain;
+        RenderSource main;
+        RenderSource sidechain;
     };
 
     juce::Result checkOutputPaths() const;
@@ -62,6 +65,8 @@ private:
     juce::Result applyPreset (QuorvaneAudioProcessor& processor);
     juce::Result applySettings (QuorvaneAudioProcessor& processor);
     juce::Result render (QuorvaneAudioProcessor& processor, Sources& sources);
+    juce::Result stopIfInterrupted();
+    void warnAboutNonFiniteSamples (const RenderSource& source);
 
     void warn (const juce::String& message);
     void drawProgress (double fraction, bool finished);
@@ -76,5 +81,6 @@ private:
     juce::uint32 lastProgressMs = 0;
     int lastProgressPercent = -1;
     bool progressShown = false;
+    int interruptedBy = 0; // the signal that stopped the render
 };
 } // namespace Quorvane

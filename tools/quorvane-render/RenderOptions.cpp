@@ -190,7 +190,8 @@ Usage:
 
 Required:
   --main MAIN        The signal to be ducked: a mono or stereo WAV or AIFF file. A mono main is
-                     duplicated to both channels.
+                     duplicated to both channels. A file whose header claims more than the file
+                     holds is rendered for what it holds, with a warning (so is a sidechain).
                        --main mix.wav
   --sidechain SC     The trigger signal: a mono or stereo WAV or AIFF file at the main's sample rate.
                      Only its first channel triggers. A sidechain shorter than the main is padded
@@ -198,7 +199,7 @@ Required:
                        --sidechain kick.aiff
   -o, --output OUT   The rendered main signal, same length and rate as MAIN. ".wav" is written as
                      32-bit float, ".aif"/".aiff" as 24-bit. Written to a temporary file first and
-                     moved into place, so a failed render leaves no partial file.
+                     moved into place, so a failed or interrupted render leaves no partial file.
                        -o ducked.wav
 
 Options:
@@ -232,7 +233,9 @@ Example:
                   --set input0_duckAmount=80 -o pad-ducked.wav --plot pad-ducked.png
 
 Exit status: 0 on success, 1 when the render failed, 2 when the command line was refused.
-Nothing is written unless the render succeeds.
+Nothing is written unless the render succeeds. Ctrl-C (SIGINT), SIGTERM and SIGHUP stop the
+render: its unfinished files are removed and the program ends by that signal (a shell reports
+128 + the signal's number, 130 for Ctrl-C).
 )";
 }
 } // namespace Quorvane

@@ -1,0 +1,164 @@
+#include "QuorvaneKnob.h"
+
+#include "displays/Palette.h"
+
+namespace Quorvane
+{
+namespace
+{
+    constexpr float inactiveOpacity = 0.35f;
+    constexpr juce::juce_wchar eighthNote = 0x266a;
+} // namespace
+
+QuorvaneKnob::QuorvaneKnob (const juce::String& captionText)
+    : juce::Slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox),
+      caption (captionText)
+{
+    setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
+}
+
+void QuorvaneKnob::setDisplayText (const juce::String& text)
+{
+    if (text == displayText)
+        return;
+
+    displayText = text;
+    repaint();
+}
+
+juce::Colour QuorvaneKnob::captionColour() const
+{
+    if (labelToggles)
+        return toggledOn ? Palette::accent : Palette::withAlphaFraction (Palette::text, hovered ? 0.95 : 0.85);
+
+    if (labelClickable)
+        return hovered ? Palette::accent : Palette::withAlphaFraction (Palette::text, 0.7);
+
+    return Palette::withAlphaFraction (Palette::text, hovered ? 0.95 : 0.7);
+}
+
+//==============================================================================
+void QuorvaneKnob::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const auto inactive = isInactive();
+    const auto opacity = inactive ? inactiveOpacity : 1.0f;
+
+    labelBounds = { 0.0f, 0.0f, w, juce::jmin (h, 20.0f) };
+    auto rest = h - labelBounds.getHeight();
+
+    const auto colourOfCaption = captionColour();
+    g.setColour (colourOfCaption);
+    g.setFont (juce::Font (11.0f, labelToggles && toggledOn ? juce::Font::bold : juce::Font::plain));
+    g.drawText (caption, labelBounds, juce::Justification::centred, true);
+
+    const auto gap = juce::jmin (rest, 2.0f);
+    rest -= gap;
+
+    if (labelClickable)
+    {
+        // A small drop-down arrow right of the caption; the text width is estimated, not measured.
+        const auto textWidth = (float) caption.length() * 6.5f;
+        const auto tx = labelBounds.getCentreX() + textWidth / 2.0f + 3.0f;
+        const auto ty = labelBounds.getCentreY() - 2.0f;
+        juce::Path mark;
+        mark.addTriangle (tx, ty, tx + 4.0f, ty, tx + 2.0f, ty + 4.0f);
+        g.setColour (colourOfCaption.withAlpha ((juce::uint8) 178));
+        g.fillPath (mark);
+    }
+
+    const auto vh = juce::jmin (rest, 18.0f);
+    valueBounds = { 0.0f, h - vh, w, vh };
+
+    const auto dialSpace = rest - vh;
+    const auto dialX = 2;
+    const auto dialY = juce::roundToInt (labelBounds.getHeight() + gap + 2.0f);
+    const auto dialW = juce::roundToInt (juce::jmax (0.0f, w - 4.0f));
+    const auto dialH = juce::roundToInt (juce::jmax (0.0f, dialSpace - juce::jmin (dialSpace, 2.0f) - 4.0f));
+
+    const auto rotary = getRotaryParameters();
+    const auto drawDial = [&]
+    {
+        getLookAndFeel().drawRotarySlider (g, dialX, dialY, dialW, dialH,
+                                           (float) valueToProportionOfLength (getValue()),
+                                           rotary.startAngleRadians, rotary.endAngleRadians, *this);
+    };
+
+    if (inactive)
+    {
+        g.beginTransparencyLayer (inactiveOpacity);
+        drawDial();
+        g.endTransparencyLayer();
+    }
+    else
+    {
+        drawDial();
+    }
+
+    const auto valueText = displayText.isNotEmpty() ? displayText : getTextFromValue (getValue());
+    g.setColour (valueClickable && hovered ? Palette::withAlphaFraction (Palette::accent, opacity)
+                                           : Palette::withAlphaFraction (Palette::text, 0.95 * opacity));
+    g.setFont (juce::Font (11.0f));
+    g.drawText (valueText, valueBounds, juce::Justification::centred, true);
+
+    if (syncIndicator)
+    {
+        g.setColour (Palette::withAlphaFraction (Palette::accent, 0.8));
+        g.setFont (juce::Font (10.0f));
+        g.drawText (juce::String::charToString (eighthNote),
+                    (int) (valueBounds.getCentreX() + 20.0f), (int) (valueBounds.getCentreY() - 6.0f), 12, 12,
+                    juce::Justification::centred, true);
+    }
+}
+
+//==============================================================================
+void QuorvaneKnob::mouseEnter (const juce::MouseEvent& e)
+{
+    hovered = true;
+    juce::Slider::mouseEnter (e);
+    repaint();
+}
+
+void QuorvaneKnob::mouseExit (const juce::MouseEvent& e)
+{
+    hovered = false;
+    juce::Slider::mouseExit (e); // hides the value pop-up if one is shown
+    repaint();
+}
+
+void QuorvaneKnob::mouseDown (const juce::MouseEvent& e)
+{
+    const auto p = e.position;
+
+    if (labelBounds.contains (p))
+    {
+        if (labelToggles)
+        {
+            toggledOn = ! toggledOn;
+            if (onLabelToggled)
+                onLabelToggled (toggledOn);
+            repaint();
+            return;
+        }
+
+        if (labelClickable && onLabelClicked)
+        {
+            onLabelClicked();
+            return;
+        }
+    }
+
+    if (valueBounds.contains (p) && valueClickable && onValueClicked)
+    {
+        onValueClicked();
+        return;
+    }
+
+    if (isInactive())
+        return;
+
+    juce::Slider::mouseDown (e);
+}
+} // namespace Quorvane
