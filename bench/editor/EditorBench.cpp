@@ -12,6 +12,9 @@
 #include <ctime>
 #include <thread>
 
+// After JUCE: Xlib's macros would break JUCE's headers.
+#include <X11/Xlib.h>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -96,6 +99,7 @@ void editorFullRepaint (benchmark::State& state)
 
     state.counters["width"] = width;
     state.counters["height"] = height;
+    setup.processor.editorBeingDeleted (editor.get());
     editor.reset();
 }
 
@@ -144,6 +148,8 @@ void messageThreadShare (benchmark::State& state)
 
         running = false;
         audio.join();
+        if (editor != nullptr)
+            setup.processor.editorBeingDeleted (editor.get());
         editor.reset();
 
         state.SetIterationTime (wall);
@@ -156,8 +162,14 @@ void messageThreadShare (benchmark::State& state)
 BENCHMARK (editorFullRepaint)->ArgName ("scale_percent")->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond);
 BENCHMARK (messageThreadShare)->ArgName ("window_open")->Arg (0)->Arg (1)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
 
+// A host program owns the X error handling (JUCE installs its handlers only inside a JUCE
+// application), and Xlib's default handler would end the program on the first harmless error.
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
 int main (int argc, char** argv)
 {
+    XInitThreads();
+    XSetErrorHandler (ignoreXError);
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;

@@ -111,6 +111,19 @@ protected:
         return editor;
     }
 
+    // JUCE 7.0.5's X embedding (the host side of a plug-in window) answers a resize of the
+    // plug-in's window with an asynchronous call that still points at itself, so a window deleted
+    // right after that call was posted is used after it is freed. A host takes the window off the
+    // screen and lets those calls run before it deletes it.
+    void closeEditorWindow (std::unique_ptr<juce::AudioProcessorEditor>& editor)
+    {
+        editor->setVisible (false);
+        editor->removeFromDesktop();
+        pumpMessages (300);
+        editor.reset();
+        pumpMessages (100);
+    }
+
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::thread audio;
     std::atomic<bool> running { false };
@@ -152,8 +165,7 @@ TEST_F (HostedEditor, OpensAtItsDesignSizeAndShowsTheWindowAtEverySize)
         expectLooksLikeTheWindow (picture, "VST3 window " + sizeName (size));
     }
 
-    editor.reset();
-    pumpMessages();
+    closeEditorWindow (editor);
     stopAudio();
     EXPECT_GT (blocksProcessed.load(), 100);
     EXPECT_FALSE (nonFinite.load());
@@ -171,9 +183,8 @@ TEST_F (HostedEditor, OpensAndClosesRepeatedlyWhileAudioRuns)
         ASSERT_NE (editor, nullptr) << "round " << round;
         editor->setSize (round % 2 == 0 ? 390 : 1170, round % 2 == 0 ? 370 : 1110);
         pumpMessages (150);
-        editor.reset();
+        closeEditorWindow (editor);
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);
-        pumpMessages (50);
     }
 
     const auto blocksBefore = blocksProcessed.load();
@@ -226,23 +237,27 @@ TEST (StandaloneWindow, OpensResizesAndQuitsCleanly)
     ASSERT_NE (window, 0u) << "the Standalone showed no window";
     pumpMessages (1500);
 
+    // The window holds the editor below the application's title bar and its audio notice.
     const auto initial = windowBounds (window);
     EXPECT_EQ (initial.getWidth(), 780);
-    EXPECT_GE (initial.getHeight(), 740);
+    const auto decoration = initial.getHeight() - 740;
+    EXPECT_GE (decoration, 0);
+    EXPECT_LE (decoration, 100);
 
     for (const auto size : windowSizes)
     {
         SCOPED_TRACE (sizeName (size).toStdString());
-        resizeWindow (window, size.x, size.y);
+        resizeWindow (window, size.x, size.y + decoration);
         pumpMessages (2000);
 
         const auto area = windowBounds (window);
         EXPECT_NEAR (area.getWidth(), size.x, 2);
-        EXPECT_NEAR (area.getHeight(), size.y, 40) << "the window holds the editor and, at most, a notice above it";
+        EXPECT_NEAR (area.getHeight(), size.y + decoration, 2);
 
         const auto picture = captureScreen (area.getIntersection (screenBounds()));
         keepScreenshot (picture, "standalone-window-" + sizeName (size));
-        expectLooksLikeTheWindow (picture, "Standalone window " + sizeName (size));
+        expectLooksLikeTheWindow (picture.getClippedImage (picture.getBounds().withTrimmedTop (decoration)),
+                                  "Standalone window " + sizeName (size));
     }
 
     EXPECT_TRUE (closeWindow (window));

@@ -16,13 +16,22 @@ namespace
     // A host application owns the X error handling: JUCE installs its handlers only inside a JUCE
     // application, and Xlib's default handler ends the process on the first error (a window
     // property that names an atom the window manager-less server does not know, for example).
-    // Xlib also wants XInitThreads before any other call, so both happen before main.
+    // Xlib also wants XInitThreads before any other call, so both happen before main. Without a
+    // window manager nobody creates the window-manager protocol atoms, and JUCE only looks them up
+    // (a window would then ignore its close request), so they are made here, as a manager would.
     int ignoreXError (Display*, XErrorEvent*) { return 0; }
 
     [[maybe_unused]] const bool xPreparedForHosting = []
     {
         XInitThreads();
         XSetErrorHandler (ignoreXError);
+        if (auto* display = XOpenDisplay (nullptr))
+        {
+            for (const auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_STATE", "_NET_WM_PING",
+                                      "_NET_WM_NAME", "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_PID", "UTF8_STRING" })
+                XInternAtom (display, name, False);
+            XCloseDisplay (display);
+        }
         return true;
     }();
 

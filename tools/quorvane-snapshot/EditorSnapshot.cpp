@@ -205,6 +205,8 @@ int EditorSnapshot::run (const Options& options, std::ostream& out, std::ostream
         }
     }
 
+    // A host tells the processor first, so that it forgets the editor before it goes.
+    processor.editorBeingDeleted (editor.get());
     editor.reset();
     processor.releaseResources();
     processor.setPlayHead (nullptr);
