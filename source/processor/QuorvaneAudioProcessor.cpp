@@ -149,6 +149,9 @@ void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     broadbandEngine.prepare (currentSampleRate, maxBlock);
     spectralEngine.attachSharedCurve (&shaperCurve);
     spectralEngine.prepare (currentSampleRate, maxBlock);
+    // The engine reads the published curve, which holds the bins of the rate the shape had when it
+    // was published: a state restored before the first prepare was published at the default rate.
+    publishShaperCurve();
 
     applyEngineSettings (true);
     readInputSettingsDirectly();
@@ -250,7 +253,8 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
 void QuorvaneAudioProcessor::readHostTempo() noexcept
 {
-    hostTempoValid = false;
+    // Stored once per block: the editor reads the flag from the message thread.
+    bool tempoValid = false;
     if (auto* playHead = getPlayHead())
     {
         if (const auto position = playHead->getPosition())
@@ -258,10 +262,11 @@ void QuorvaneAudioProcessor::readHostTempo() noexcept
             if (const auto bpm = position->getBpm())
             {
                 hostTempoBpm = (float) *bpm;
-                hostTempoValid = true;
+                tempoValid = true;
             }
         }
     }
+    hostTempoValid.store (tempoValid, std::memory_order_relaxed);
 }
 
 const float* QuorvaneAudioProcessor::findSidechainChannel (const juce::AudioBuffer<float>& buffer) noexcept
@@ -358,7 +363,7 @@ void QuorvaneAudioProcessor::applyEngineSettings (bool force) noexcept
                  releaseTimeMs (params.releaseTime->load(),
                                 params.releaseSyncEnabled->load() > 0.5f,
                                 (int) params.releaseSyncDivision->load(),
-                                hostTempoValid,
+                                hostTempoValid.load (std::memory_order_relaxed),
                                 hostTempoBpm));
     updateExact (s.releaseShape, (int) params.releaseShape->load());
     updateFloat (s.holdMs, params.holdTime->load());

@@ -83,8 +83,9 @@ public:
     // Message thread: the shaper curve the spectral engine reads; the shape editor publishes into it.
     PublishedShaperCurve& getPublishedShaperCurve() noexcept { return shaperCurve; }
 
-    // Message thread. Hands input 0's drawn shape to the spectral engine; called after anything
-    // that replaces the shapes (state restore, preset load, the shape editor).
+    // Message thread, or the host thread in prepareToPlay. Hands input 0's drawn shape to the
+    // spectral engine; called after anything that replaces the shapes (state restore, preset load,
+    // the shape editor) and when the sample rate changes the shape's bins.
     void publishShaperCurve();
 
     // Message thread.
@@ -99,6 +100,8 @@ public:
     // Any thread: the sidechain bus state of the last block.
     bool isSidechainConnected() const noexcept { return sidechainConnected.load (std::memory_order_relaxed); }
     bool isSidechainActive() const noexcept { return sidechainActive.load (std::memory_order_relaxed); }
+    // Any thread: whether the host reported a tempo for the last block (release sync needs one).
+    bool isHostTempoValid() const noexcept { return hostTempoValid.load (std::memory_order_relaxed); }
 
     juce::AudioProcessorValueTreeState apvts;
 
@@ -191,7 +194,7 @@ private:
 
     double currentSampleRate = 44100.0;
     std::atomic<bool> preparing { false };
-    bool hostTempoValid = false;
+    std::atomic<bool> hostTempoValid { false };
     float hostTempoBpm = 120.0f;
 
     std::atomic<int> displayFFTOrder { 13 };

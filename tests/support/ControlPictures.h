@@ -6,6 +6,8 @@
 #include "Snapshots.h"
 #include "displays/Palette.h"
 
+#include <cstdlib>
+
 namespace QuorvaneTestSupport
 {
 // Controls render onto a transparent image so probes read their own colours and alphas; for

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+
+namespace Quorvane
+{
+// The scrolling history of the last four seconds of ducking: the sidechain level as a grey area
+// rising from the bottom and the main signal's gain as a cyan line (lower means more ducking), with
+// a dot at the right edge for the current gain. It samples two values the audio thread publishes
+// and keeps its own history.
+//
+// Message thread only.
+class EnvelopeVisualizer : public juce::Component,
+                           public juce::SettableTooltipClient,
+                           public juce::Timer
+{
+public:
+    static constexpr int kHistorySize = 128;
+    static constexpr int kTimerIntervalMs = 33;
+
+    EnvelopeVisualizer();
+    ~EnvelopeVisualizer() override;
+
+    // Message thread. Two adjacent published values, the current gain (0..1) followed by the
+    // sidechain peak, read on every tick; null stops sampling. Not owned.
+    void setSource (const std::atomic<float>* currentGainAndPeak) noexcept { source = currentGainAndPeak; }
+    // Message thread. Kept like the other displays do; nothing drawn depends on it. Not owned.
+    void setParameterTree (juce::AudioProcessorValueTreeState* tree) noexcept { parameters = tree; }
+    // Message thread. Clamped to the valid inputs; nothing drawn depends on it.
+    void setSelectedInput (int inputIndex);
+    int getSelectedInput() const noexcept { return selectedInput; }
+
+    // Message thread. Index kHistorySize - 1 is the newest value.
+    const std::array<float, kHistorySize>& getGainHistory() const noexcept { return gainHistory; }
+    const std::array<float, kHistorySize>& getSidechainHistory() const noexcept { return sidechainHistory; }
+    float getSmoothedGain() const noexcept { return smoothedGain; }
+
+    // Where a gain is drawn in a display of the given height: full gain near the top (0.1 H), full
+    // ducking near the bottom (0.95 H).
+    static float gainToY (float gain, float height) noexcept;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override {}
+    void timerCallback() override;
+
+private:
+    const std::atomic<float>* source = nullptr;
+    juce::AudioProcessorValueTreeState* parameters = nullptr;
+    int selectedInput = 0;
+
+    std::array<float, kHistorySize> gainHistory;
+    std::array<float, kHistorySize> sidechainHistory;
+    float smoothedGain = 1.0f;
+    float smoothedSidechain = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeVisualizer)
+};
+} // namespace Quorvane
