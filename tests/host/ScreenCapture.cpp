@@ -137,17 +137,6 @@ juce::Rectangle<int> windowBounds (juce::uint64 window)
     return { x, y, attributes.width, attributes.height };
 }
 
-bool resizeWindow (juce::uint64 window, int width, int height)
-{
-    const auto display = openDisplay();
-    if (display == nullptr)
-        return false;
-
-    XResizeWindow (display.get(), (::Window) window, (unsigned int) width, (unsigned int) height);
-    XSync (display.get(), False);
-    return true;
-}
-
 bool closeWindow (juce::uint64 window)
 {
     const auto display = openDisplay();

@@ -17,9 +17,6 @@ juce::Array<juce::uint64> listTopLevelWindows();
 // Where a window lies on the screen; empty when it is gone or not viewable.
 juce::Rectangle<int> windowBounds (juce::uint64 window);
 
-// Asks a window to take the given size (the application may constrain it).
-bool resizeWindow (juce::uint64 window, int width, int height);
-
 // Asks a window to close, as a window manager's close button does.
 bool closeWindow (juce::uint64 window);
 
