@@ -1,5 +1,7 @@
 #include "processor/QuorvaneAudioProcessor.h"
 
+#include "editor/QuorvaneAudioProcessorEditor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -508,7 +510,7 @@ bool QuorvaneAudioProcessor::isMidiEffect() const { return false; }
 // Temporary: the framework's generic editor until the product's own window exists.
 juce::AudioProcessorEditor* QuorvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuorvaneAudioProcessorEditor (*this);
 }
 
 bool QuorvaneAudioProcessor::hasEditor() const { return true; }

@@ -1,0 +1,179 @@
+// The plug-in window's cost on the message thread, with the processor fed the demo pair (kick
+// and hi-hat on the sidechain against pad and bass) at 48 kHz in blocks of 512.
+#include <benchmark/benchmark.h>
+
+#include "DemoSignals.h"
+#include "FixedTempoPlayHead.h"
+#include "processor/QuorvaneAudioProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <ctime>
+#include <thread>
+
+// After JUCE: Xlib's macros would break JUCE's headers.
+#include <X11/Xlib.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// A processor with its sidechain bus on, prepared at 48 kHz, and the demo pair.
+struct DuckingSetup
+{
+    DuckingSetup()
+        : pair (Quorvane::DemoSignals::generate (10.0, sampleRate)),
+          playHead (Quorvane::DemoSignals::kTempoBpm, sampleRate)
+    {
+        processor.setBusesLayout (Quorvane::QuorvaneAudioProcessor::stereoSidechainLayout());
+        processor.setPlayHead (&playHead);
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    ~DuckingSetup()
+    {
+        processor.releaseResources();
+        processor.setPlayHead (nullptr);
+    }
+
+    // Processes the block starting at position (wrapping around the pair); returns the next one.
+    int processBlockAt (int position)
+    {
+        const auto length = pair.main.getNumSamples();
+        if (position + blockSize > length)
+            position = 0;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            buffer.copyFrom (ch, 0, pair.main, ch, position, blockSize);
+            buffer.copyFrom (ch + 2, 0, pair.sidechain, ch, position, blockSize);
+        }
+        playHead.setPosition (position);
+        processor.processBlock (buffer, midi);
+        return position + blockSize;
+    }
+
+    Quorvane::QuorvaneAudioProcessor processor;
+    Quorvane::DemoSignals::Pair pair;
+    Quorvane::FixedTempoPlayHead playHead;
+    juce::AudioBuffer<float> buffer { 4, blockSize };
+    juce::MidiBuffer midi;
+};
+
+double threadCpuSeconds()
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + 1.0e-9 * (double) ts.tv_nsec;
+}
+
+// One complete repaint of the window and every child into an offscreen image, after two seconds
+// of ducking audio have filled the displays; at the design size and at one and a half times it.
+void editorFullRepaint (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto scale = (double) state.range (0) / 100.0;
+    DuckingSetup setup;
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (setup.processor.createEditorIfNeeded());
+    const auto width = juce::roundToInt (780 * scale);
+    const auto height = juce::roundToInt (740 * scale);
+    editor->setSize (width, height);
+
+    // Two seconds of audio in real-time steps, so the displays' timers smooth real data.
+    for (int position = 0, block = 0; block < (int) (2.0 * sampleRate / blockSize); ++block)
+    {
+        position = setup.processBlockAt (position);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    juce::Image image (juce::Image::RGB, width, height, true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (width / 2, height / 2));
+    }
+
+    state.counters["width"] = width;
+    state.counters["height"] = height;
+    setup.processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
+// Ten seconds of the demo pair processed in real time on an audio thread while the message thread
+// runs its loop; reports the message thread's CPU time as a share of one core. With the window
+// closed the processor's own timer is all that runs; with it open (on screen, so that every
+// repaint really paints) the displays' timers and repaints add their share.
+void messageThreadShare (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto windowOpen = state.range (0) != 0;
+    constexpr double seconds = 10.0;
+
+    for (auto _ : state)
+    {
+        DuckingSetup setup;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        if (windowOpen)
+        {
+            editor.reset (setup.processor.createEditorIfNeeded());
+            editor->addToDesktop (juce::ComponentPeer::windowIsResizable);
+            editor->setVisible (true);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+        }
+
+        std::atomic<bool> running { true };
+        std::thread audio ([&]
+        {
+            const auto blockMs = 1000.0 * blockSize / sampleRate;
+            auto next = juce::Time::getMillisecondCounterHiRes();
+            for (int position = 0; running.load();)
+            {
+                position = setup.processBlockAt (position);
+                next += blockMs;
+                const auto wait = next - juce::Time::getMillisecondCounterHiRes();
+                if (wait > 0.0)
+                    std::this_thread::sleep_for (std::chrono::microseconds ((int) (wait * 1000.0)));
+            }
+        });
+
+        const auto cpuStart = threadCpuSeconds();
+        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
+        const auto cpu = threadCpuSeconds() - cpuStart;
+        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+
+        running = false;
+        audio.join();
+        if (editor != nullptr)
+            setup.processor.editorBeingDeleted (editor.get());
+        editor.reset();
+
+        state.SetIterationTime (wall);
+        state.counters["message_thread_core_percent"] = 100.0 * cpu / wall;
+        state.counters["message_thread_cpu_s"] = cpu;
+    }
+}
+} // namespace
+
+BENCHMARK (editorFullRepaint)->ArgName ("scale_percent")->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond);
+BENCHMARK (messageThreadShare)->ArgName ("window_open")->Arg (0)->Arg (1)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
+
+// A host program owns the X error handling (JUCE installs its handlers only inside a JUCE
+// application), and Xlib's default handler would end the program on the first harmless error.
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
+int main (int argc, char** argv)
+{
+    XInitThreads();
+    XSetErrorHandler (ignoreXError);
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,518 @@
+#include "editor/QuorvaneAudioProcessorEditor.h"
+
+#include "displays/Palette.h"
+#include "displays/PromptDialog.h"
+#include "editor/BackgroundTexture.h"
+#include "editor/EditorDecorations.h"
+#include "editor/PresetMenu.h"
+#include "processor/ParameterIDs.h"
+#include "processor/QuorvaneAudioProcessor.h"
+
+#include <cmath>
+
+namespace Quorvane
+{
+namespace
+{
+    const juce::String bandModeID = inputParamID (0, ParamIDs::bandMode);
+    const juce::String enabledID = inputParamID (0, ParamIDs::enabled);
+    const juce::String lookaheadID = inputParamID (0, ParamIDs::lookahead);
+
+    constexpr int timerIntervalMs = 66;
+    constexpr float glowRise = 0.35f;
+    constexpr float glowRepaintStep = 0.008f;
+
+    // Sets font only when it differs, so an unchanged layout does not repaint the label.
+    void setFontIfChanged (juce::Label& label, const juce::Font& font)
+    {
+        if (label.getFont() != font)
+            label.setFont (font);
+    }
+} // namespace
+
+QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner),
+      processor (owner),
+      parameterPanel (owner.apvts, owner)
+{
+    setLookAndFeel (&lookAndFeel);
+
+    titleLabel.setText ("QUORVANE", juce::dontSendNotification);
+    titleLabel.setJustificationType (juce::Justification::centredLeft);
+    titleLabel.setFont (juce::Font (16.0f, juce::Font::bold));
+    titleLabel.setColour (juce::Label::textColourId, Palette::accent);
+    addAndMakeVisible (titleLabel);
+
+    spectralButton.setClickingTogglesState (true);
+    spectralButton.setColour (juce::TextButton::buttonColourId, Palette::withAlphaFraction (Palette::surface, 0.12));
+    spectralButton.setColour (juce::TextButton::buttonOnColourId, Palette::accentWash);
+    spectralButton.setColour (juce::TextButton::textColourOffId, Palette::withAlphaFraction (Palette::textDim, 0.7));
+    spectralButton.setColour (juce::TextButton::textColourOnId, Palette::accent);
+    spectralButton.setTooltip ("Spectral Mode: When ON, ducking is frequency-dependent - only frequencies present in the "
+                               "sidechain are ducked. When OFF, full broadband ducking is applied. Adds ~46ms latency.");
+    addAndMakeVisible (spectralButton);
+
+    presetBox.setTooltip ("Presets: pick a saved configuration, or use the actions at the bottom of this list to save, "
+                          "rename or delete one. Factory presets cannot be overwritten - saving one keeps your version "
+                          "under a new name. A trailing * means the current settings no longer match the loaded preset. "
+                          "Presets do not change which sidechain inputs are enabled.");
+    presetBox.onChange = [this] { handlePresetSelection(); };
+    addAndMakeVisible (presetBox);
+
+    auto& presets = processor.getPresetManager();
+    presets.onPresetListChanged = [this] { refreshPresetMenu(); };
+    presets.onCurrentPresetChanged = [this] { updatePresetDisplay(); };
+    refreshPresetMenu();
+
+    setupHeaderKnob (lookaheadKnob, lookaheadLabel, "Lookahead");
+    lookaheadKnob.setTooltip ("Lookahead: Pre-delay for the sidechain input. Higher values preserve transients better but "
+                              "add latency (0-25ms). Click the center of the knob to toggle 1ms steps.");
+    lookaheadKnob.addListener (this);
+    lookaheadKnob.stepSize = 1.0;
+    if (lookaheadKnob.stepMode != processor.getLookaheadDiscrete())
+    {
+        lookaheadKnob.stepMode = processor.getLookaheadDiscrete();
+        lookaheadKnob.repaint();
+    }
+    lookaheadKnob.onStepModeChanged = [this] (bool on)
+    {
+        processor.setLookaheadDiscrete (on);
+        if (on)
+            lookaheadKnob.setValue (std::round (lookaheadKnob.getValue()), juce::sendNotificationSync);
+        updateLookaheadLabel();
+    };
+
+    setupHeaderKnob (outputSlider, outputLabel, "Output");
+    outputSlider.setTooltip ("Output Gain: Compensate for volume changes from ducking (-12dB to +12dB).");
+    outputSlider.addListener (this);
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    lookaheadAttachment = std::make_unique<SliderAttachment> (processor.apvts, lookaheadID, lookaheadKnob);
+    outputAttachment = std::make_unique<SliderAttachment> (processor.apvts, ParamIDs::outputGain, outputSlider);
+
+    spectralButton.onClick = [this]
+    {
+        // The button has flipped its own state already; the timer reconciles it with the parameter.
+        if (auto* bandMode = processor.apvts.getParameter (bandModeID))
+            bandMode->setValueNotifyingHost (bandMode->getValue() < 0.5f ? 1.0f : 0.0f);
+        updateSpectralButton();
+    };
+
+    // The published data, the parameter tree, the slope attachments, the FFT order callback and the
+    // FFT size box's selection (the processor's order, clamped to 11..13).
+    analyzer.linkToProcessor (processor);
+    analyzer.setTooltip ("Spectrum Analyzer: Output signal rises from bottom. Sidechain input descends from top. HP/LP "
+                         "buttons in corners filter the sidechain input - click to toggle, drag the line to adjust frequency.");
+    addAndMakeVisible (analyzer);
+
+    const auto sampleRate = processor.getSampleRate();
+    shapeCopy.setSampleRate (sampleRate > 0.0 ? sampleRate : 44100.0);
+    shapeCopy.fromValueTree (processor.getSpectralShapers().toValueTree());
+    publishShape (0);
+
+    shapeEditor.setShapeModels (&shapeCopy);
+    shapeEditor.setParameterTree (&processor.apvts);
+    shapeEditor.onShapesChanged = [this] (int inputIndex) { publishShape (inputIndex); };
+    shapeEditor.setActive (false);
+    addAndMakeVisible (shapeEditor);
+
+    envelopeDisplay.setSource (processor.getDisplayFeeds().getCurrentGainAndPeak());
+    envelopeDisplay.setParameterTree (&processor.apvts);
+    envelopeDisplay.setTooltip ("Envelope Display: Shows the ducking envelope. Cyan = current gain level (lower = more ducking).");
+    addAndMakeVisible (envelopeDisplay);
+
+    addAndMakeVisible (parameterPanel);
+    sidechainNode.onToggle = [this] (bool on) { setParameterNormalised (enabledID, on ? 1.0f : 0.0f); };
+
+    parameterPanel.setInputIndex (0);
+    analyzer.setSelectedInput (0);
+    envelopeDisplay.setSelectedInput (0);
+    shapeEditor.setSelectedInput (0);
+    processor.getDisplayFeeds().setSidechainSource (0);
+    addAndMakeVisible (sidechainNode);
+
+    meter.valueSource = [&feeds = processor.getDisplayFeeds()] { return feeds.readMeter().reduction; };
+    meter.setColours (Palette::withAlphaFraction (Palette::surface, 0.12), Palette::azure, Palette::pink);
+    meter.setTooltip ("Gain Reduction: Current ducking depth. Cyan = light ducking, pink = heavy ducking.");
+    addAndMakeVisible (meter);
+    sidechainNode.setInputEnabled (parameterValue (enabledID, 1.0f) > 0.5f);
+
+    startTimer (timerIntervalMs);
+    tooltipWindow.setOpaque (false);
+    setWantsKeyboardFocus (true);
+    addKeyListener (this);
+
+    constrainer.setFixedAspectRatio (static_cast<double> (EditorLayout::designWidth) / EditorLayout::designHeight);
+    constrainer.setMinimumSize (EditorLayout::designWidth / 2, EditorLayout::designHeight / 2);
+    constrainer.setMaximumSize (EditorLayout::designWidth * 3 / 2, EditorLayout::designHeight * 3 / 2);
+    setConstrainer (&constrainer);
+    setResizable (true, true);
+    setSize (EditorLayout::designWidth, EditorLayout::designHeight);
+}
+
+QuorvaneAudioProcessorEditor::~QuorvaneAudioProcessorEditor()
+{
+    removeKeyListener (this);
+    stopTimer();
+    setLookAndFeel (nullptr);
+
+    auto& presets = processor.getPresetManager();
+    presets.onPresetListChanged = nullptr;
+    presets.onCurrentPresetChanged = nullptr;
+
+    // The attachments go before the controls they are attached to (reverse declaration order).
+}
+
+//==============================================================================
+void QuorvaneAudioProcessorEditor::setupHeaderKnob (juce::Slider& slider, juce::Label& label, const juce::String& caption)
+{
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    slider.setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
+    addAndMakeVisible (slider);
+
+    label.setText (caption, juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centred);
+    label.setFont (juce::Font (9.0f, juce::Font::plain));
+    label.setColour (juce::Label::textColourId, Palette::withAlphaFraction (Palette::text, 0.7));
+    addAndMakeVisible (label);
+}
+
+void QuorvaneAudioProcessorEditor::updateLookaheadLabel()
+{
+    if (lookaheadDragging)
+    {
+        const auto decimals = lookaheadKnob.stepMode ? 0 : 1;
+        lookaheadLabel.setText (juce::String (lookaheadKnob.getValue(), decimals) + " ms", juce::dontSendNotification);
+    }
+    else
+    {
+        lookaheadLabel.setText ("Lookahead", juce::dontSendNotification);
+    }
+}
+
+juce::String QuorvaneAudioProcessorEditor::outputValueText() const
+{
+    const auto value = static_cast<float> (outputSlider.getValue());
+    return juce::String (value >= 0.0f ? "+" : "") + juce::String (value, 1) + " dB";
+}
+
+void QuorvaneAudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
+{
+    if (slider == &lookaheadKnob)
+    {
+        lookaheadDragging = true;
+        updateLookaheadLabel();
+    }
+    else if (slider == &outputSlider)
+    {
+        outputDragging = true;
+        outputLabel.setText (outputValueText(), juce::dontSendNotification);
+    }
+}
+
+void QuorvaneAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == &lookaheadKnob && lookaheadDragging)
+        updateLookaheadLabel();
+    else if (slider == &outputSlider && outputDragging)
+        outputLabel.setText (outputValueText(), juce::dontSendNotification);
+}
+
+void QuorvaneAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
+{
+    if (slider == &lookaheadKnob)
+    {
+        lookaheadDragging = false;
+        updateLookaheadLabel();
+    }
+    else if (slider == &outputSlider)
+    {
+        outputDragging = false;
+        outputLabel.setText ("Output", juce::dontSendNotification);
+    }
+}
+
+void QuorvaneAudioProcessorEditor::updateSpectralButton()
+{
+    spectralButton.setToggleState (parameterValue (bandModeID, 1.0f) < 0.5f, juce::dontSendNotification);
+}
+
+float QuorvaneAudioProcessorEditor::parameterValue (const juce::String& id, float fallback) const
+{
+    if (auto* value = processor.apvts.getRawParameterValue (id))
+        return value->load();
+    return fallback;
+}
+
+void QuorvaneAudioProcessorEditor::setParameterNormalised (const juce::String& id, float normalised)
+{
+    if (auto* parameter = processor.apvts.getParameter (id))
+        parameter->setValueNotifyingHost (normalised);
+}
+
+void QuorvaneAudioProcessorEditor::publishShape (int inputIndex)
+{
+    if (inputIndex != 0)
+        return;
+
+    // The engine reads the published curve once per frame; the processor's own shapes are what
+    // the session state and the presets store.
+    processor.getPublishedShaperCurve().publish (shapeCopy.getShape (0));
+    processor.getSpectralShapers().fromValueTree (shapeCopy.toValueTree());
+}
+
+//==============================================================================
+void QuorvaneAudioProcessorEditor::timerCallback()
+{
+    auto& presets = processor.getPresetManager();
+    if (presets.isModified() != shownModified)
+        updatePresetDisplay();
+
+    if (bannerCountdown > 0)
+    {
+        --bannerCountdown;
+        repaint();
+    }
+
+    if (processor.getLookaheadDiscrete() != lookaheadKnob.stepMode)
+    {
+        lookaheadKnob.stepMode = processor.getLookaheadDiscrete();
+        lookaheadKnob.repaint();
+    }
+
+    const auto meterValues = processor.getDisplayFeeds().readMeter();
+    const auto target = juce::jlimit (0.0f, 1.0f, 1.6f * meterValues.reduction);
+    glow += (target - glow) * glowRise;
+    if (std::abs (glow - lastPaintedGlow) > glowRepaintStep)
+    {
+        lastPaintedGlow = glow;
+        repaint();
+    }
+
+    const auto enabled = parameterValue (enabledID, 1.0f) > 0.5f;
+    sidechainNode.setConnected (processor.isSidechainConnected());
+    sidechainNode.setInputEnabled (enabled);
+    sidechainNode.setSignalActive (enabled && processor.isSidechainActive());
+    sidechainNode.setLevel (enabled ? meterValues.rawReduction : 0.0f);
+
+    updateSpectralButton();
+
+    const auto spectral = parameterValue (bandModeID, 1.0f) < 0.5f;
+    if (auto* spectralMode = processor.apvts.getParameter (ParamIDs::spectralMode))
+        if ((parameterValue (ParamIDs::spectralMode, 0.0f) > 0.5f) != spectral)
+            spectralMode->setValueNotifyingHost (spectral ? 1.0f : 0.0f);
+
+    shapeEditor.setActive (spectral);
+}
+
+bool QuorvaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    auto letter = key.getTextCharacter();
+    if (letter >= 'a' && letter <= 'z')
+        letter = letter - 'a' + 'A';
+    if (letter < 'A' || letter > 'Z')
+        return false;
+
+    typedKeys += juce::String::charToString (letter);
+    if (typedKeys.length() > 4)
+        typedKeys = typedKeys.getLastCharacters (4);
+
+    if (typedKeys.endsWith ("PUMP"))
+    {
+        const auto wasOn = parameterValue (ParamIDs::pumpEnabled, 0.0f) > 0.5f;
+        setParameterNormalised (ParamIDs::pumpEnabled, wasOn ? 0.0f : 1.0f);
+        bannerText = wasOn ? "PUMP MODE DEACTIVATED" : "PUMP MODE ACTIVATED";
+        bannerCountdown = EditorDecorations::bannerTicks;
+        repaint();
+        typedKeys.clear();
+    }
+
+    return true;
+}
+
+//==============================================================================
+void QuorvaneAudioProcessorEditor::resized()
+{
+    const auto layout = EditorLayout::compute (getWidth(), getHeight());
+    scale = layout.scale;
+    const auto s = scale;
+
+    titleLabel.setBounds (layout.title);
+    setFontIfChanged (titleLabel, juce::Font (16.0f * s, juce::Font::bold));
+    spectralButton.setBounds (layout.spectralButton);
+    presetBox.setBounds (layout.presetBox);
+
+    lookaheadLabel.setBounds (layout.lookaheadLabel);
+    setFontIfChanged (lookaheadLabel, juce::Font (9.0f * s, juce::Font::plain));
+    lookaheadKnob.setBounds (layout.lookaheadKnob);
+    outputLabel.setBounds (layout.outputLabel);
+    setFontIfChanged (outputLabel, juce::Font (9.0f * s, juce::Font::plain));
+    outputSlider.setBounds (layout.outputSlider);
+
+    meter.setBounds (layout.meter);
+    sidechainNode.setBounds (layout.sidechainNode);
+    parameterPanel.setBounds (layout.panel);
+
+    analyzer.setBounds (layout.analyzer);
+    shapeEditor.setBounds (layout.analyzer);
+    analyzerArea = layout.analyzer;
+    envelopeDisplay.setBounds (layout.envelope);
+    envelopeArea = layout.envelope;
+    panelArea = layout.panel;
+
+    if (getWidth() > 0 && getHeight() > 0)
+    {
+        renderBackground();
+        renderGlows();
+    }
+}
+
+void QuorvaneAudioProcessorEditor::renderBackground()
+{
+    backgroundImage = BackgroundTexture::render (getWidth(), getHeight());
+}
+
+void QuorvaneAudioProcessorEditor::renderGlows()
+{
+    displayGlowImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+    {
+        juce::Graphics g (displayGlowImage);
+        EditorDecorations::paintDisplayGlow (g, analyzerArea, 26);
+        EditorDecorations::paintDisplayGlow (g, envelopeArea, 22);
+        EditorDecorations::paintDisplayGlow (g, panelArea, 22);
+    }
+
+    titleGlowImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+    {
+        juce::Graphics g (titleGlowImage);
+        EditorDecorations::paintTitleGlow (g, titleLabel, scale);
+    }
+}
+
+void QuorvaneAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    const auto w = static_cast<float> (getWidth());
+    const auto s = scale;
+
+    g.fillAll (Palette::frame);
+
+    if (backgroundImage.isValid())
+    {
+        g.setOpacity (0.5f + 0.35f * glow);
+        g.drawImageAt (backgroundImage, 0, 0);
+        g.setOpacity (1.0f);
+
+        g.setGradientFill (juce::ColourGradient (Palette::withAlpha (Palette::frame, 184), 0.0f, 0.0f,
+                                                 Palette::withAlpha (Palette::frame, 0), 0.0f, 64.0f * s, false));
+        g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, 64.0f * s));
+    }
+
+    if (displayGlowImage.isValid())
+        g.drawImageAt (displayGlowImage, 0, 0);
+
+    // The glow never shows in the gap between the analyzer and the envelope display.
+    if (! analyzerArea.isEmpty() && ! envelopeArea.isEmpty())
+    {
+        const auto both = analyzerArea.getUnion (envelopeArea);
+        const auto top = std::min (analyzerArea.getBottom(), envelopeArea.getY());
+        g.setColour (Palette::frame);
+        g.fillRect (both.getX(), top, both.getWidth(), std::max (0, envelopeArea.getY() - top));
+    }
+
+    if (titleGlowImage.isValid())
+        g.drawImageAt (titleGlowImage, 0, 0);
+
+    EditorDecorations::paintVersionLine (g, getWidth(), getHeight(), s);
+}
+
+void QuorvaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    EditorDecorations::paintBanner (g, bannerText, bannerCountdown, getWidth(), getHeight(), scale);
+}
+
+//==============================================================================
+void QuorvaneAudioProcessorEditor::refreshPresetMenu()
+{
+    PresetMenu::fill (presetBox, processor.getPresetManager());
+    updatePresetDisplay();
+}
+
+void QuorvaneAudioProcessorEditor::updatePresetDisplay()
+{
+    shownModified = PresetMenu::showCurrent (presetBox, processor.getPresetManager());
+}
+
+void QuorvaneAudioProcessorEditor::handlePresetSelection()
+{
+    auto& presets = processor.getPresetManager();
+    const auto id = presetBox.getSelectedId();
+    const auto& factory = presets.getFactoryPresetNames();
+    const auto& user = presets.getUserPresetNames();
+
+    if (id >= PresetMenu::firstFactoryID && id < PresetMenu::firstUserID && id - PresetMenu::firstFactoryID < factory.size())
+    {
+        presets.loadFactoryPreset (factory[id - PresetMenu::firstFactoryID]);
+    }
+    else if (id >= PresetMenu::firstUserID && id < PresetMenu::noPresetsID && id - PresetMenu::firstUserID < user.size())
+    {
+        presets.loadUserPreset (user[id - PresetMenu::firstUserID]);
+    }
+    else if (id == PresetMenu::saveID)
+    {
+        if (presets.getCurrentPresetName().isNotEmpty() && ! presets.isCurrentFactory())
+            presets.savePreset (presets.getCurrentPresetName());
+        else
+            promptSavePresetAs();
+    }
+    else if (id == PresetMenu::saveAsID)
+    {
+        promptSavePresetAs();
+    }
+    else if (id == PresetMenu::deleteID)
+    {
+        promptDeletePreset();
+    }
+    else if (id == PresetMenu::revealID)
+    {
+        const auto folder = PresetManager::getPresetDirectory();
+        if (folder != juce::File() && ! folder.isDirectory())
+            folder.createDirectory();
+        if (revealInFileBrowser != nullptr)
+            revealInFileBrowser (folder);
+    }
+
+    updatePresetDisplay();
+}
+
+void QuorvaneAudioProcessorEditor::promptSavePresetAs()
+{
+    juce::Component::SafePointer<QuorvaneAudioProcessorEditor> safeThis (this);
+    PromptDialog::showTextPrompt (this, "Save Preset", "Name this preset:", processor.getPresetManager().getCurrentPresetName(),
+                                  "Save", [safeThis] (const juce::String& name)
+                                  {
+                                      if (safeThis == nullptr)
+                                          return;
+                                      safeThis->processor.getPresetManager().savePreset (name);
+                                      safeThis->updatePresetDisplay();
+                                  });
+}
+
+void QuorvaneAudioProcessorEditor::promptDeletePreset()
+{
+    auto& presets = processor.getPresetManager();
+    if (presets.getCurrentPresetName().isEmpty() || presets.isCurrentFactory())
+        return;
+
+    const auto name = presets.getCurrentPresetName();
+    juce::Component::SafePointer<QuorvaneAudioProcessorEditor> safeThis (this);
+    PromptDialog::showConfirm (this, "Delete Preset", "Delete \"" + name + "\"?\nThis cannot be undone.", "Delete",
+                               [safeThis, name]
+                               {
+                                   if (safeThis == nullptr)
+                                       return;
+                                   safeThis->processor.getPresetManager().deletePreset (name);
+                                   safeThis->updatePresetDisplay();
+                               });
+}
+} // namespace Quorvane

@@ -1,0 +1,15 @@
+#include "EditorSnapshot.h"
+#include "RenderOptions.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+int main (int argc, char* argv[])
+{
+    // The editor, its timers and its fonts need JUCE's message manager.
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    return Quorvane::EditorSnapshot::runCommandLine (Quorvane::RenderOptions::argumentsOf (argc, argv),
+                                                     juce::File::getCurrentWorkingDirectory(), std::cout, std::cerr);
+}
