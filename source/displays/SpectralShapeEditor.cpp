@@ -10,9 +10,6 @@ namespace Quorvane
 {
 namespace
 {
-    const float kLogMinFrequency = std::log10 (SpectralShapeEditor::kMinFrequency);
-    const float kLogFrequencySpan = std::log10 (SpectralShapeEditor::kMaxFrequency) - kLogMinFrequency;
-
     // Mouse tolerances: around a point's centre, around its Q bar when the point is hovered, and
     // around a Q bar on its own.
     constexpr float kPointQBarTolerance = 8.0f;
@@ -78,15 +75,12 @@ SpectralShape* SpectralShapeEditor::shape() const noexcept
 //==============================================================================
 float SpectralShapeEditor::frequencyToX (float frequency, float width) noexcept
 {
-    return (std::log10 (juce::jmax (frequency, kMinFrequency)) - kLogMinFrequency) / kLogFrequencySpan * width;
+    return FrequencyAxis::frequencyToX (frequency, width);
 }
 
 float SpectralShapeEditor::xToFrequency (float x, float width) noexcept
 {
-    if (! (width > 0.0f))
-        return kMinFrequency;
-
-    return std::pow (10.0f, kLogMinFrequency + x / width * kLogFrequencySpan);
+    return FrequencyAxis::xToFrequency (x, width);
 }
 
 float SpectralShapeEditor::gainToY (float gainDb, float height) noexcept

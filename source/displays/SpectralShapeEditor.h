@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FrequencyAxis.h"
+
 #include "engine/SpectralShape.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,8 +26,8 @@ class SpectralShapeEditor : public juce::Component,
 public:
     static constexpr int kPointRadius = 15;
     static constexpr int kWheelRadius = 20;
-    static constexpr float kMinFrequency = 20.0f;
-    static constexpr float kMaxFrequency = 20000.0f;
+    static constexpr float kMinFrequency = FrequencyAxis::kMinFrequency;
+    static constexpr float kMaxFrequency = FrequencyAxis::kMaxFrequency;
     static constexpr float kMaxGainDb = 12.0f;
     static constexpr float kMinQ = 0.1f;
     static constexpr float kMaxQ = 10.0f;

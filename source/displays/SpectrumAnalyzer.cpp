@@ -22,8 +22,6 @@ constexpr float kCornerSize = 6.0f;
 
 const juce::Identifier displayFFTOrderProperty { "displayFFTOrder" };
 
-const float logMinFrequency = std::log10 (SpectrumAnalyzer::kMinFrequency);
-const float logRange = std::log10 (SpectrumAnalyzer::kMaxFrequency) - logMinFrequency;
 
 // A published magnitude as the display takes it: a non-finite value (from NaN or infinite audio)
 // reads as silence, so that it cannot stay in the smoothed picture for good.
@@ -221,12 +219,12 @@ void SpectrumAnalyzer::setupSlopeBox (juce::ComboBox& box, const juce::String& t
 //==============================================================================
 float SpectrumAnalyzer::frequencyToX (float frequency, float width) noexcept
 {
-    return (std::log10 (std::max (frequency, kMinFrequency)) - logMinFrequency) / logRange * width;
+    return FrequencyAxis::frequencyToX (frequency, width);
 }
 
 float SpectrumAnalyzer::xToFrequency (float x, float width) noexcept
 {
-    return std::pow (10.0f, logMinFrequency + (x / width) * logRange);
+    return FrequencyAxis::xToFrequency (x, width);
 }
 
 float SpectrumAnalyzer::magnitudeToDb (float magnitude) noexcept
@@ -299,7 +297,7 @@ void SpectrumAnalyzer::rebuildBands (float sampleRate, int frameOrder)
     for (int i = 0; i < numPoints; ++i)
     {
         auto& band = bands[(size_t) i];
-        const auto at = [last] (float position) { return std::pow (10.0f, logMinFrequency + position / last * logRange); };
+        const auto at = [last] (float position) { return std::pow (10.0f, FrequencyAxis::logMinFrequency() + position / last * FrequencyAxis::logFrequencySpan()); };
 
         band.centre = at ((float) i);
         band.lowEdge = i == 0 ? kMinFrequency : std::max (at ((float) i - 0.5f), kMinFrequency);
@@ -553,7 +551,7 @@ float SpectrumAnalyzer::interpolationPosition (float frequency, bool& useLowBins
     useLowBins = frequency < kLowBinLimitHz && bandSampleRate > 0.0f;
     if (useLowBins)
         return frequency / binSpacing();
-    return (std::log10 (std::max (frequency, kMinFrequency)) - logMinFrequency) / logRange * (float) (numPoints - 1);
+    return (std::log10 (std::max (frequency, kMinFrequency)) - FrequencyAxis::logMinFrequency()) / FrequencyAxis::logFrequencySpan() * (float) (numPoints - 1);
 }
 
 float SpectrumAnalyzer::linearSidechainAt (float frequency) const noexcept

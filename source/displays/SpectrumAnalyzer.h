@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FrequencyAxis.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -38,8 +40,8 @@ class SpectrumAnalyzer : public juce::Component,
 public:
     static constexpr int kMaxPoints = 512;
     static constexpr int kMaxLowBins = 128;
-    static constexpr float kMinFrequency = 20.0f;
-    static constexpr float kMaxFrequency = 20000.0f;
+    static constexpr float kMinFrequency = FrequencyAxis::kMinFrequency;
+    static constexpr float kMaxFrequency = FrequencyAxis::kMaxFrequency;
     static constexpr float kLowBinLimitHz = 300.0f;
     static constexpr int kTimerIntervalMs = 16;
     static constexpr int kStaleTicks = 50;
