@@ -1,5 +1,6 @@
 #include "EnvelopeVisualizer.h"
 
+#include "OpaqueInterior.h"
 #include "Palette.h"
 #include "engine/TriggerInputs.h"
 
@@ -7,6 +8,11 @@
 
 namespace Quorvane
 {
+namespace
+{
+    constexpr float cornerSize = 6.0f;
+}
+
 EnvelopeVisualizer::EnvelopeVisualizer()
 {
     gainHistory.fill (1.0f);
@@ -49,15 +55,20 @@ void EnvelopeVisualizer::timerCallback()
     repaint();
 }
 
+juce::RectangleList<int> EnvelopeVisualizer::getOpaqueArea() const
+{
+    return roundedRectangleInterior (getLocalBounds(), cornerSize);
+}
+
 void EnvelopeVisualizer::paint (juce::Graphics& g)
 {
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
 
     g.setColour (Palette::background);
-    g.fillRoundedRectangle (0.0f, 0.0f, width, height, 6.0f);
+    g.fillRoundedRectangle (0.0f, 0.0f, width, height, cornerSize);
     g.setColour (Palette::hairline);
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (width - 1.0f, 0.0f), juce::jmax (height - 1.0f, 0.0f), 6.0f, 1.0f);
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (width - 1.0f, 0.0f), juce::jmax (height - 1.0f, 0.0f), cornerSize, 1.0f);
 
     if (getWidth() - 4 > 4)
     {

@@ -43,6 +43,10 @@ public:
     // ducking near the bottom (0.95 H).
     static float gainToY (float gain, float height) noexcept;
 
+    // Message thread. The part of the component, in its own coordinates, that paint covers with an
+    // opaque colour: the window need not paint beneath it.
+    juce::RectangleList<int> getOpaqueArea() const;
+
     void paint (juce::Graphics& g) override;
     void resized() override {}
     void timerCallback() override;

@@ -53,9 +53,13 @@ void SpectralShapeEditor::setShapeModels (SpectralShapers* newModels)
 
 void SpectralShapeEditor::setActive (bool shouldBeActive)
 {
+    // The window sets the flag on every tick of its timer; the editor lies over the whole analyzer,
+    // so a repaint for an unchanged flag would paint the analyzer once more each time.
+    const auto changed = active != shouldBeActive;
     active = shouldBeActive;
     setInterceptsMouseClicks (active, false);
-    repaint();
+    if (changed)
+        repaint();
 }
 
 void SpectralShapeEditor::setSelectedInput (int inputIndex)

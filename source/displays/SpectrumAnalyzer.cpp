@@ -1,5 +1,6 @@
 #include "SpectrumAnalyzer.h"
 
+#include "OpaqueInterior.h"
 #include "Palette.h"
 #include "engine/TriggerInputs.h"
 #include "processor/ParameterIDs.h"
@@ -594,6 +595,11 @@ float SpectrumAnalyzer::catmullRomOutputAt (float frequency) const noexcept
 }
 
 //==============================================================================
+juce::RectangleList<int> SpectrumAnalyzer::getOpaqueArea() const
+{
+    return roundedRectangleInterior (getLocalBounds(), kCornerSize);
+}
+
 void SpectrumAnalyzer::paint (juce::Graphics& g)
 {
     const auto width = (float) getWidth();

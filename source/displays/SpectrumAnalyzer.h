@@ -123,6 +123,10 @@ public:
     // Message thread. One step of the display: copy the front frame, smooth, mirror the parameters.
     void timerCallback() override;
 
+    // Message thread. The part of the component, in its own coordinates, that paint covers with an
+    // opaque colour: the window need not paint beneath it.
+    juce::RectangleList<int> getOpaqueArea() const;
+
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseMove (const juce::MouseEvent& e) override;

@@ -50,6 +50,13 @@ void EditorDecorations::paintVersionLine (juce::Graphics& g, int width, int heig
     g.drawText (brandText(), layout.brand, juce::Justification::centredRight, true);
 }
 
+juce::Rectangle<float> EditorDecorations::bannerBox (int width, int height, float scale) noexcept
+{
+    const auto boxW = 320.0f * scale;
+    const auto boxH = 60.0f * scale;
+    return { (static_cast<float> (width) - boxW) / 2.0f, (static_cast<float> (height) - boxH) / 2.0f, boxW, boxH };
+}
+
 void EditorDecorations::paintBanner (juce::Graphics& g, const juce::String& text, int countdown,
                                      int width, int height, float scale)
 {
@@ -57,10 +64,7 @@ void EditorDecorations::paintBanner (juce::Graphics& g, const juce::String& text
         return;
 
     const auto a = bannerOpacity (countdown);
-    const auto boxW = 320.0f * scale;
-    const auto boxH = 60.0f * scale;
-    const juce::Rectangle<float> box ((static_cast<float> (width) - boxW) / 2.0f,
-                                      (static_cast<float> (height) - boxH) / 2.0f, boxW, boxH);
+    const auto box = bannerBox (width, height, scale);
     const auto corner = 8.0f * scale;
 
     g.setColour (Palette::withAlphaFraction (juce::Colours::black, 0.85 * a));

@@ -40,6 +40,10 @@ public:
     // Message thread. The version and brand texts in the bottom-right corner.
     static void paintVersionLine (juce::Graphics& g, int width, int height, float scale);
 
+    // Any thread. The pump banner's box, centred in a width × height window at scale; its outline
+    // reaches scale pixels beyond it.
+    static juce::Rectangle<float> bannerBox (int width, int height, float scale) noexcept;
+
     // Message thread. The centred pump banner; draws nothing for an empty text or no ticks left.
     static void paintBanner (juce::Graphics& g, const juce::String& text, int countdown,
                              int width, int height, float scale);

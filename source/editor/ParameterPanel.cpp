@@ -1,6 +1,7 @@
 #include "ParameterPanel.h"
 
 #include "ReleaseShapeMenuItem.h"
+#include "displays/OpaqueInterior.h"
 #include "displays/Palette.h"
 #include "processor/ParameterIDs.h"
 #include "processor/QuorvaneAudioProcessor.h"
@@ -10,6 +11,7 @@ namespace Quorvane
 namespace
 {
     constexpr int timerIntervalMs = 33;
+    constexpr float cornerSize = 6.0f;
     constexpr int numReleaseShapes = 6;
     constexpr int defaultDivision = 7; // "1/8"
 
@@ -241,15 +243,20 @@ void ParameterPanel::timerCallback()
     showMuteEnabled();
 }
 
+juce::RectangleList<int> ParameterPanel::getOpaqueArea() const
+{
+    return roundedRectangleInterior (getLocalBounds(), cornerSize);
+}
+
 void ParameterPanel::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
     g.setColour (Palette::panel);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), cornerSize);
     g.setColour (Palette::hairline);
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, w - 1.0f), juce::jmax (0.0f, h - 1.0f), 6.0f, 1.0f);
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, w - 1.0f), juce::jmax (0.0f, h - 1.0f), cornerSize, 1.0f);
 }
 
 void ParameterPanel::resized()

@@ -40,6 +40,10 @@ public:
     // Flips the input's release sync; does nothing while the host reports no tempo.
     void toggleReleaseSync();
 
+    // Message thread. The part of the component, in its own coordinates, that paint covers with an
+    // opaque colour: the window need not paint beneath it.
+    juce::RectangleList<int> getOpaqueArea() const;
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 

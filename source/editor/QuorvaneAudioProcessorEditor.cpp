@@ -139,6 +139,8 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
 
     startTimer (timerIntervalMs);
     tooltipWindow.setOpaque (false);
+    // The backdrop covers every pixel, so whatever lies beneath the window need not be painted.
+    setOpaque (true);
     setWantsKeyboardFocus (true);
     addKeyListener (this);
 
@@ -272,7 +274,7 @@ void QuorvaneAudioProcessorEditor::timerCallback()
     if (bannerCountdown > 0)
     {
         --bannerCountdown;
-        repaint();
+        repaintBanner();
     }
 
     if (processor.getLookaheadDiscrete() != lookaheadKnob.stepMode)
@@ -287,7 +289,7 @@ void QuorvaneAudioProcessorEditor::timerCallback()
     if (std::abs (glow - lastPaintedGlow) > glowRepaintStep)
     {
         lastPaintedGlow = glow;
-        repaint();
+        repaintBackdrop();
     }
 
     const auto enabled = parameterValue (enabledID, 1.0f) > 0.5f;
@@ -324,7 +326,7 @@ bool QuorvaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::
         setParameterNormalised (ParamIDs::pumpEnabled, wasOn ? 0.0f : 1.0f);
         bannerText = wasOn ? "PUMP MODE DEACTIVATED" : "PUMP MODE ACTIVATED";
         bannerCountdown = EditorDecorations::bannerTicks;
-        repaint();
+        repaintBanner();
         typedKeys.clear();
     }
 
@@ -365,6 +367,8 @@ void QuorvaneAudioProcessorEditor::resized()
     {
         renderBackground();
         renderGlows();
+        backdropDim = {};
+        backdropGlow = -1.0f;
     }
 }
 
@@ -390,8 +394,92 @@ void QuorvaneAudioProcessorEditor::renderGlows()
     }
 }
 
+juce::RectangleList<int> QuorvaneAudioProcessorEditor::opaqueChildArea() const
+{
+    juce::RectangleList<int> area;
+    const auto addArea = [&area] (const auto& child)
+    {
+        if (child.isVisible())
+        {
+            auto opaque = child.getOpaqueArea();
+            opaque.offsetAll (child.getPosition());
+            area.add (opaque);
+        }
+    };
+    addArea (analyzer);
+    addArea (envelopeDisplay);
+    addArea (parameterPanel);
+    return area;
+}
+
+void QuorvaneAudioProcessorEditor::repaintBackdrop()
+{
+    // The glow changes only what the backdrop shows; the displays' opaque insides, and everything
+    // above them, look the same, so the analyzer, the envelope display and the panel's knobs are
+    // not painted again for it.
+    juce::RectangleList<int> region (getLocalBounds());
+    region.subtract (opaqueChildArea());
+    for (const auto& area : region)
+        repaint (area);
+}
+
+void QuorvaneAudioProcessorEditor::repaintBanner()
+{
+    const auto outline = 2.0f * scale + 1.0f;
+    repaint (EditorDecorations::bannerBox (getWidth(), getHeight(), scale).expanded (outline).getSmallestIntegerContainer());
+}
+
 void QuorvaneAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    // Children cover these parts completely; the analyzer alone repaints its area sixty times a
+    // second.
+    for (const auto& covered : opaqueChildArea())
+        g.excludeClipRegion (covered);
+
+    // The backdrop is composed again when the window changed size or the glow moved by more than
+    // a repaint step since it was composed: a smaller move is below one level of the texture's
+    // alpha, and every region painted between two glow repaints shows the same brightness.
+    if (! backdrop.isValid() || backdrop.getBounds() != getLocalBounds()
+        || std::abs (glow - backdropGlow) > glowRepaintStep)
+        renderBackdrop();
+
+    g.drawImageAt (backdrop, 0, 0);
+}
+
+void QuorvaneAudioProcessorEditor::renderBackdrop()
+{
+    if (! backdropDim.isValid() || backdropDim.getBounds() != getLocalBounds())
+    {
+        backdropDim = composeBackdrop (0.0f);
+        backdropBright = composeBackdrop (1.0f);
+        backdrop = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
+    }
+
+    backdropGlow = glow;
+    const auto weight = juce::jlimit (0, 256, juce::roundToInt (glow * 256.0f));
+
+    const juce::Image::BitmapData dim (backdropDim, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData bright (backdropBright, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData mixed (backdrop, juce::Image::BitmapData::writeOnly);
+    const auto rowBytes = (size_t) mixed.width * (size_t) mixed.pixelStride;
+
+    for (int y = 0; y < mixed.height; ++y)
+    {
+        const auto* from = dim.getLinePointer (y);
+        const auto* to = bright.getLinePointer (y);
+        auto* out = mixed.getLinePointer (y);
+        for (size_t i = 0; i < rowBytes; ++i)
+            out[i] = (juce::uint8) (((unsigned) from[i] * (unsigned) (256 - weight) + (unsigned) to[i] * (unsigned) weight + 128u) >> 8);
+    }
+}
+
+juce::Image QuorvaneAudioProcessorEditor::composeBackdrop (float glowLevel) const
+{
+    juce::Image image (juce::Image::RGB, getWidth(), getHeight(), false);
+    juce::Graphics g (image);
     const auto w = static_cast<float> (getWidth());
     const auto s = scale;
 
@@ -399,7 +487,7 @@ void QuorvaneAudioProcessorEditor::paint (juce::Graphics& g)
 
     if (backgroundImage.isValid())
     {
-        g.setOpacity (0.5f + 0.35f * glow);
+        g.setOpacity (0.5f + 0.35f * glowLevel);
         g.drawImageAt (backgroundImage, 0, 0);
         g.setOpacity (1.0f);
 
@@ -424,6 +512,7 @@ void QuorvaneAudioProcessorEditor::paint (juce::Graphics& g)
         g.drawImageAt (titleGlowImage, 0, 0);
 
     EditorDecorations::paintVersionLine (g, getWidth(), getHeight(), s);
+    return image;
 }
 
 void QuorvaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)

@@ -63,6 +63,11 @@ private:
     void publishShape (int inputIndex);
     void renderBackground();
     void renderGlows();
+    void renderBackdrop();
+    juce::RectangleList<int> opaqueChildArea() const;
+    void repaintBackdrop();
+    void repaintBanner();
+    juce::Image composeBackdrop (float glowLevel) const;
 
     void refreshPresetMenu();
     void updatePresetDisplay();
@@ -107,9 +112,18 @@ private:
     SpectralShapers shapeCopy;
 
     // The glows depend only on the window size and the title, so they are blurred once per size
-    // (display glows, then the title's) and blitted on every repaint.
+    // (display glows, then the title's).
     juce::Image displayGlowImage;
     juce::Image titleGlowImage;
+
+    // Everything the window paints beneath its children, composed for one glow level. The analyzer
+    // repaints its area some sixty times a second and the envelope display thirty; each of those
+    // repaints starts with this part of the window, so it costs one opaque copy instead of the
+    // blends of the texture, the shade, the glows and the version line. Every layer is drawn over
+    // the one before, so each pixel is an affine function of the texture's opacity: the backdrop
+    // for any glow is mixed from the two composed once per size at no glow and at full glow.
+    juce::Image backdrop, backdropDim, backdropBright;
+    float backdropGlow = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneAudioProcessorEditor)
 };

@@ -71,6 +71,34 @@ TEST (EditorDecorations, BannerBoxFadesWithItsCountdown)
     EXPECT_NE (image.getPixelAt (390 - 155, 370), white);
 }
 
+// The window repaints only the banner's box, widened by its outline, while the banner counts down:
+// nothing it draws may fall outside that area at any size.
+TEST (EditorDecorations, BannerDrawsOnlyInsideItsBoxAndOutline)
+{
+    for (const auto scale : { 0.5f, 1.0f, 1.5f })
+    {
+        const auto w = juce::roundToInt (780 * scale), h = juce::roundToInt (740 * scale);
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        {
+            juce::Graphics g (image);
+            EditorDecorations::paintBanner (g, "PUMP MODE DEACTIVATED", 90, w, h, scale);
+        }
+        const auto box = EditorDecorations::bannerBox (w, h, scale);
+        EXPECT_NEAR (box.getCentreX(), w / 2.0f, 0.01f);
+        EXPECT_NEAR (box.getWidth(), 320.0f * scale, 0.01f);
+        EXPECT_NEAR (box.getHeight(), 60.0f * scale, 0.01f);
+
+        const auto repainted = box.expanded (2.0f * scale + 1.0f).getSmallestIntegerContainer();
+        int outside = 0, inside = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 0)
+                    ++(repainted.contains (x, y) ? inside : outside);
+        EXPECT_EQ (outside, 0) << "scale " << scale;
+        EXPECT_GT (inside, 0) << "scale " << scale;
+    }
+}
+
 TEST (EditorDecorations, VersionLineSitsInTheBottomRightCorner)
 {
     EXPECT_EQ (EditorDecorations::versionText(), "Quorvane v1.2.0");

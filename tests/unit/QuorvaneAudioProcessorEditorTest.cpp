@@ -2,6 +2,7 @@
 
 #include "displays/PromptDialog.h"
 #include "editor/BackgroundTexture.h"
+#include "editor/EditorDecorations.h"
 #include "editor/EditorLayout.h"
 #include "editor/PresetMenu.h"
 #include "editor/QuorvaneAudioProcessorEditor.h"
@@ -32,6 +33,11 @@ public:
     const juce::String& bannerText() const { return editor.bannerText; }
     int bannerCountdown() const { return editor.bannerCountdown; }
     float& glow() { return editor.glow; }
+    juce::Image composeBackdrop (float glowLevel) const { return editor.composeBackdrop (glowLevel); }
+    juce::RectangleList<int> opaqueChildArea() const { return editor.opaqueChildArea(); }
+    SpectrumAnalyzer& analyzer() { return editor.analyzer; }
+    EnvelopeVisualizer& envelopeDisplay() { return editor.envelopeDisplay; }
+    ParameterPanel& parameterPanel() { return editor.parameterPanel; }
     SpectralShapers& shapeCopy() { return editor.shapeCopy; }
     void publishShape (int input) { editor.publishShape (input); }
     void dragStarted (juce::Slider& slider) { editor.sliderDragStarted (&slider); }
@@ -242,6 +248,153 @@ TEST_F (EditorShell, BackgroundBrightensWithTheGlow)
     // grows by 0.85 / 0.5.
     const auto frame = 0x0a + 0x0c + 0x11;
     EXPECT_NEAR ((double) (bright - frame) / (double) (dim - frame), 0.85 / 0.5, 0.15);
+}
+
+// The window paints its backdrop from two compositions made once per size; for any glow it must
+// look like the backdrop composed for that glow directly.
+TEST_F (EditorShell, BackdropForAnyGlowMatchesOneComposedForIt)
+{
+    for (const auto& size : { juce::Point<int> (780, 740), juce::Point<int> (390, 370) })
+    {
+        editor.setSize (size.x, size.y);
+        // Children hidden: the window's own painting alone is compared.
+        juce::Array<juce::Component*> hidden;
+        for (auto* child : editor.getChildren())
+            if (child->isVisible())
+            {
+                child->setVisible (false);
+                hidden.add (child);
+            }
+
+        for (const auto glow : { 0.0f, 0.37f, 0.81f, 1.0f })
+        {
+            inspector.glow() = glow;
+            const auto painted = editor.createComponentSnapshot (editor.getLocalBounds());
+            const auto composed = inspector.composeBackdrop (glow);
+            int worst = 0;
+            for (int y = 0; y < size.y; ++y)
+                for (int x = 0; x < size.x; ++x)
+                {
+                    const auto a = painted.getPixelAt (x, y), b = composed.getPixelAt (x, y);
+                    worst = std::max ({ worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                        std::abs (a.getBlue() - b.getBlue()) });
+                    ASSERT_EQ (a.getAlpha(), 255) << x << "," << y;
+                }
+            // Rounding in each layer is the only difference.
+            EXPECT_LE (worst, 2) << size.toString() << " glow " << glow;
+        }
+
+        for (auto* child : hidden)
+            child->setVisible (true);
+    }
+}
+
+// The window neither paints beneath nor repaints for the glow the parts of the displays that
+// their own painting covers: those parts must come out opaque from the displays alone, at every
+// size.
+TEST_F (EditorShell, DisplaysCoverTheAreasTheWindowLeavesToThem)
+{
+    for (const auto& size : { juce::Point<int> (780, 740), juce::Point<int> (390, 370), juce::Point<int> (1170, 1110) })
+    {
+        editor.setSize (size.x, size.y);
+        const juce::Component* displays[] = { &inspector.analyzer(), &inspector.envelopeDisplay(), &inspector.parameterPanel() };
+        const auto covered = inspector.opaqueChildArea();
+        juce::RectangleList<int> displayBounds;
+        for (auto* display : displays)
+            displayBounds.add (display->getBounds());
+        auto beyond = covered;
+        beyond.subtract (displayBounds);
+        EXPECT_TRUE (beyond.isEmpty()) << beyond.getBounds().toString();
+
+        for (auto* display : displays)
+        {
+            auto* component = const_cast<juce::Component*> (display);
+            const auto image = component->createComponentSnapshot (component->getLocalBounds());
+            auto area = covered;
+            area.clipTo (component->getBounds());
+            ASSERT_FALSE (area.isEmpty()) << component->getName();
+            // Nearly all of the display is left to it.
+            EXPECT_GT ((double) area.getBounds().getWidth() * area.getBounds().getHeight(),
+                       0.9 * component->getWidth() * component->getHeight());
+            area.offsetAll (-component->getPosition());
+            int translucent = 0;
+            for (const auto& r : area)
+                for (int y = r.getY(); y < r.getBottom(); ++y)
+                    for (int x = r.getX(); x < r.getRight(); ++x)
+                        if (image.getPixelAt (x, y).getAlpha() != 255)
+                            ++translucent;
+            EXPECT_EQ (translucent, 0) << component->getName() << " at " << size.toString();
+        }
+    }
+}
+
+// What the window asks the screen to repaint on its ticks. A window that is not on screen drops
+// repaint requests, but it tells its cached image first, so a recording image stands in for the
+// screen; the children's own requests pass through it too.
+TEST_F (EditorShell, TicksRepaintOnlyWhatChanged)
+{
+    struct RecordingImage : juce::CachedComponentImage
+    {
+        explicit RecordingImage (juce::Component& c) : owner (c) {}
+        void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
+        bool invalidateAll() override { return invalidate (owner.getLocalBounds()); }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            areas.add (area);
+            return true;
+        }
+        void releaseResources() override {}
+
+        juce::Component& owner;
+        juce::RectangleList<int> areas;
+    };
+
+    for (const auto& size : { juce::Point<int> (780, 740), juce::Point<int> (1170, 1110) })
+    {
+        SCOPED_TRACE (size.toString().toStdString());
+        editor.setSize (size.x, size.y);
+        editor.setVisible (true);
+        auto* recorder = new RecordingImage (editor);
+        editor.setCachedComponentImage (recorder);
+        inspector.tick();
+        inspector.tick();
+
+        // Nothing changed: nothing is repainted.
+        recorder->areas.clear();
+        inspector.tick();
+        EXPECT_TRUE (recorder->areas.isEmpty()) << recorder->areas.getBounds().toString();
+
+        // The glow moves: everything but the displays' covered insides.
+        inspector.glow() = 0.5f;
+        inspector.tick();
+        const auto covered = inspector.opaqueChildArea();
+        ASSERT_FALSE (covered.isEmpty());
+        EXPECT_FALSE (recorder->areas.intersects (covered));
+        juce::RectangleList<int> expected (editor.getLocalBounds());
+        expected.subtract (covered);
+        auto missing = expected;
+        missing.subtract (recorder->areas);
+        EXPECT_TRUE (missing.isEmpty()) << missing.getBounds().toString();
+
+        // The banner: its box and outline, on every tick until it has gone.
+        recorder->areas.clear();
+        inspector.glow() = 0.0f;
+        for (auto c : juce::String ("pump"))
+            inspector.type (c);
+        const auto box = EditorDecorations::bannerBox (size.x, size.y, (float) size.x / 780.0f);
+        EXPECT_TRUE (recorder->areas.containsRectangle (box.getSmallestIntegerContainer()));
+        for (int i = 0; i < 90; ++i)
+        {
+            recorder->areas.clear();
+            inspector.tick();
+            EXPECT_TRUE (recorder->areas.containsRectangle (box.getSmallestIntegerContainer())) << "tick " << i;
+        }
+        recorder->areas.clear();
+        inspector.tick();
+        EXPECT_TRUE (recorder->areas.isEmpty()) << "the banner has gone";
+
+        editor.setCachedComponentImage (nullptr);
+    }
 }
 
 TEST_F (EditorShell, PumpBannerShowsForNinetyTicksThenGoes)
