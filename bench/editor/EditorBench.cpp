@@ -105,12 +105,14 @@ void editorFullRepaint (benchmark::State& state)
 
 // Ten seconds of the demo pair processed in real time on an audio thread while the message thread
 // runs its loop; reports the message thread's CPU time as a share of one core. With the window
-// closed the processor's own timer is all that runs; with it open (on screen, so that every
-// repaint really paints) the displays' timers and repaints add their share.
+// closed (window_percent 0) the processor's own timer is all that runs; with it open on screen at
+// its design size (100) or one and a half times it (150), so that every repaint really paints, the
+// displays' timers and repaints add their share.
 void messageThreadShare (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const auto windowOpen = state.range (0) != 0;
+    const auto windowScale = (double) state.range (0) / 100.0;
     constexpr double seconds = 10.0;
 
     for (auto _ : state)
@@ -120,6 +122,7 @@ void messageThreadShare (benchmark::State& state)
         if (windowOpen)
         {
             editor.reset (setup.processor.createEditorIfNeeded());
+            editor->setSize (juce::roundToInt (780 * windowScale), juce::roundToInt (740 * windowScale));
             editor->addToDesktop (juce::ComponentPeer::windowIsResizable);
             editor->setVisible (true);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
@@ -160,7 +163,7 @@ void messageThreadShare (benchmark::State& state)
 } // namespace
 
 BENCHMARK (editorFullRepaint)->ArgName ("scale_percent")->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond);
-BENCHMARK (messageThreadShare)->ArgName ("window_open")->Arg (0)->Arg (1)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
+BENCHMARK (messageThreadShare)->ArgName ("window_percent")->Arg (0)->Arg (100)->Arg (150)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
 
 // A host program owns the X error handling (JUCE installs its handlers only inside a JUCE
 // application), and Xlib's default handler would end the program on the first harmless error.
