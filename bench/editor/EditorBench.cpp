@@ -107,12 +107,14 @@ void editorFullRepaint (benchmark::State& state)
 // runs its loop; reports the message thread's CPU time as a share of one core. With the window
 // closed (window_percent 0) the processor's own timer is all that runs; with it open on screen at
 // its design size (100) or one and a half times it (150), so that every repaint really paints, the
-// displays' timers and repaints add their share.
+// displays' timers and repaints add their share. With audio 0 the host sends no blocks at all, as
+// when its transport and its audio device are stopped.
 void messageThreadShare (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const auto windowOpen = state.range (0) != 0;
     const auto windowScale = (double) state.range (0) / 100.0;
+    const auto audioRuns = state.range (1) != 0;
     constexpr double seconds = 10.0;
 
     for (auto _ : state)
@@ -133,7 +135,7 @@ void messageThreadShare (benchmark::State& state)
         {
             const auto blockMs = 1000.0 * blockSize / sampleRate;
             auto next = juce::Time::getMillisecondCounterHiRes();
-            for (int position = 0; running.load();)
+            for (int position = 0; audioRuns && running.load();)
             {
                 position = setup.processBlockAt (position);
                 next += blockMs;
@@ -163,7 +165,7 @@ void messageThreadShare (benchmark::State& state)
 } // namespace
 
 BENCHMARK (editorFullRepaint)->ArgName ("scale_percent")->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond);
-BENCHMARK (messageThreadShare)->ArgName ("window_percent")->Arg (0)->Arg (100)->Arg (150)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
+BENCHMARK (messageThreadShare)->ArgNames ({ "window_percent", "audio" })->Args ({ 0, 1 })->Args ({ 100, 1 })->Args ({ 150, 1 })->Args ({ 100, 0 })->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
 
 // A host program owns the X error handling (JUCE installs its handlers only inside a JUCE
 // application), and Xlib's default handler would end the program on the first harmless error.

@@ -47,12 +47,21 @@ void EnvelopeVisualizer::timerCallback()
     smoothedGain = 0.5f * smoothedGain + 0.5f * currentGain;
     smoothedSidechain = 0.5f * smoothedSidechain + 0.5f * sidechainPeak;
 
+    // A flat history that takes one more of its own value scrolls into the same picture: with the
+    // host stopped, nothing is painted again.
+    const auto allEqualTo = [] (const auto& history, float value)
+    {
+        return std::all_of (history.begin(), history.end(), [value] (float x) { return x == value; });
+    };
+    const auto unchanged = allEqualTo (gainHistory, smoothedGain) && allEqualTo (sidechainHistory, smoothedSidechain);
+
     std::rotate (gainHistory.begin(), gainHistory.begin() + 1, gainHistory.end());
     std::rotate (sidechainHistory.begin(), sidechainHistory.begin() + 1, sidechainHistory.end());
     gainHistory.back() = smoothedGain;
     sidechainHistory.back() = smoothedSidechain;
 
-    repaint();
+    if (! unchanged)
+        repaint();
 }
 
 juce::RectangleList<int> EnvelopeVisualizer::getOpaqueArea() const

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 
 namespace Quorvane
 {
@@ -92,6 +93,45 @@ TEST_F (EnvelopeTest, HistoriesShiftAndSmoothInHalves)
     EXPECT_FLOAT_EQ (history[123], 1.0f);
     EXPECT_FLOAT_EQ (history[0], 1.0f);
     EXPECT_FLOAT_EQ (display.getSidechainHistory()[0], 0.0f);
+}
+
+// Every tick that changes the history repaints it; a flat history that stays flat (a stopped host)
+// is not painted again.
+TEST_F (EnvelopeTest, RepaintsWhileTheHistoryChangesAndNotOnceItIsFlat)
+{
+    display.setSource (published);
+    DisplayTestRig::RepaintCounter repaints (display);
+
+    tick (display);
+    EXPECT_EQ (repaints.count(), 0) << "a new display fed unity gain and silence is already flat";
+
+    publish (0.5f, 0.3f);
+    int ticks = 0;
+    for (; ticks < 400; ++ticks)
+    {
+        repaints.reset();
+        tick (display);
+        if (repaints.count() == 0)
+            break;
+    }
+    // The smoothing settles within some 30 ticks, then the last change scrolls out of the history.
+    EXPECT_GT (ticks, EnvelopeVisualizer::kHistorySize);
+    EXPECT_LT (ticks, 400);
+    for (auto value : display.getGainHistory())
+        EXPECT_EQ (value, 0.5f);
+
+    publish (1.0f, 0.3f);
+    repaints.reset();
+    tick (display);
+    EXPECT_EQ (repaints.count(), 1) << "the first step away from a flat history";
+
+    publish (std::numeric_limits<float>::quiet_NaN(), 0.3f);
+    for (int i = 0; i < 3; ++i)
+    {
+        repaints.reset();
+        tick (display);
+        EXPECT_EQ (repaints.count(), 1) << "a value that equals nothing is never taken for flat";
+    }
 }
 
 TEST_F (EnvelopeTest, GainLineLiesAtTenthFromTopAtFullGainAndNearTheBottomAtFullDucking)
