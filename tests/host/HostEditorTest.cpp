@@ -324,7 +324,6 @@ TEST (StandaloneWindow, OpensWithTheEditorAndTakesACloseRequest)
     if (window == 0)
         process.kill();
     ASSERT_NE (window, 0u) << "the Standalone showed no window (" << process.howItEnded() << ")";
-    pumpMessages (1500);
 
     // The window holds the editor, at its design size, inside the application's own title bar,
     // border and audio notice. (Without a window manager the application does not follow a resize
@@ -337,10 +336,24 @@ TEST (StandaloneWindow, OpensWithTheEditorAndTakesACloseRequest)
     EXPECT_GE (extraHeight, 0);
     EXPECT_LE (extraHeight, 100);
 
-    const auto picture = captureScreen (area.getIntersection (screenBounds()));
-    keepScreenshot (picture, "standalone-window-780x740");
-    const auto editorArea = picture.getBounds().withTrimmedTop (extraHeight - extraWidth / 2).reduced (extraWidth / 2, 0)
+    // The sanitizer build on a busy machine may need seconds for its first full paint, so the
+    // picture is taken once no part of the editor is left undrawn (black), or after a while.
+    const auto editorArea = juce::Rectangle<int> (area.getWidth(), area.getHeight())
+                                .withTrimmedTop (extraHeight - extraWidth / 2)
+                                .reduced (extraWidth / 2, 0)
                                 .withTrimmedBottom (extraWidth / 2);
+    juce::Image picture;
+    for (int waited = 0; waited < 30000; waited += 250)
+    {
+        pumpMessages (250);
+        picture = captureScreen (area.getIntersection (screenBounds()));
+        if (picture.isValid() && shareOfPixelsNear (picture.getClippedImage (editorArea), juce::Colours::black, 0) < 0.01)
+            break;
+    }
+    // Once more, so that the displays have run through a few refreshes.
+    pumpMessages (1000);
+    picture = captureScreen (area.getIntersection (screenBounds()));
+    keepScreenshot (picture, "standalone-window-780x740");
     expectLooksLikeTheWindow (picture.getClippedImage (editorArea), "Standalone window 780x740");
 
     // The close request reaches the application, which saves its settings and quits with exit code 0.
