@@ -13,8 +13,8 @@ namespace Quorvane
 {
 namespace
 {
-    // Twice the usual display refresh rate: an event waits at most 10 ms longer than it would
-    // had poll() seen it.
+    // The rate at which the framework refreshes a window on a display that reports none: an
+    // event waits at most 10 ms longer than it would had poll() seen it.
     constexpr int pumpIntervalMs = 10;
 } // namespace
 
