@@ -7,6 +7,14 @@
 #include <iostream>
 #include <cmath>
 #include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <spawn.h>
+#include <string.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 using namespace QuorvaneHostTest;
 
@@ -197,8 +205,87 @@ TEST_F (HostedEditor, OpensAndClosesRepeatedlyWhileAudioRuns)
 }
 
 #ifdef QUORVANE_STANDALONE_PATH
-// The Standalone application, started as its own process: its window opens with the editor and
-// takes a close request without crashing.
+namespace
+{
+// Tells a quit from a hang: the sanitizer build quits within a second of the close request, also
+// while a build keeps both cores busy.
+constexpr int standaloneQuitBoundMs = 30000;
+
+// The application under test as a child process. juce::ChildProcess reports a child that a signal
+// ended (a crash, a sanitizer's abort) as having exited with code 0, so this one keeps the wait
+// status and can tell the two apart.
+class ApplicationProcess
+{
+public:
+    ApplicationProcess() = default;
+    ApplicationProcess (const ApplicationProcess&) = delete;
+    ApplicationProcess& operator= (const ApplicationProcess&) = delete;
+    ~ApplicationProcess() { kill(); }
+
+    // Starts arguments[0] (a full path) with the test's own environment.
+    bool start (const juce::StringArray& arguments)
+    {
+        std::vector<char*> argv;
+        for (const auto& argument : arguments)
+            argv.push_back (const_cast<char*> (argument.toRawUTF8()));
+        argv.push_back (nullptr);
+        return posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
+    }
+
+    bool isRunning() { return ! reaped (WNOHANG); }
+
+    // True once the process has ended, false when it is still running after timeoutMs.
+    bool waitForExit (int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        while (! reaped (WNOHANG))
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > end)
+                return false;
+            juce::Thread::sleep (5);
+        }
+        return true;
+    }
+
+    void kill()
+    {
+        if (isRunning())
+        {
+            ::kill (pid, SIGKILL);
+            reaped (0);
+        }
+    }
+
+    bool exitedWithCodeZero() const { return ended && WIFEXITED (status) && WEXITSTATUS (status) == 0; }
+
+    juce::String howItEnded() const
+    {
+        if (! ended)
+            return "still running";
+        if (WIFSIGNALED (status))
+            return "ended by signal " + juce::String (WTERMSIG (status)) + " (" + juce::String (strsignal (WTERMSIG (status))) + ")";
+        return "exit code " + juce::String (WEXITSTATUS (status));
+    }
+
+private:
+    bool reaped (int options)
+    {
+        if (ended || pid <= 0)
+            return true;
+        if (waitpid (pid, &status, options) != pid)
+            return false;
+        ended = true;
+        return true;
+    }
+
+    pid_t pid = 0;
+    int status = 0;
+    bool ended = false;
+};
+} // namespace
+
+// The Standalone application, started as its own process: its window opens with the editor, and
+// closing the window quits the application cleanly.
 TEST (StandaloneWindow, OpensWithTheEditorAndTakesACloseRequest)
 {
     if (screenBounds().isEmpty())
@@ -214,10 +301,10 @@ TEST (StandaloneWindow, OpensWithTheEditorAndTakesACloseRequest)
 
     const auto windowsBefore = listTopLevelWindows();
 
-    // Output is not captured: a full pipe would stall the application.
-    juce::ChildProcess process;
+    // Its output goes to the test's own: sanitizer reports show up in the test log.
+    ApplicationProcess process;
     ASSERT_TRUE (process.start ({ "/usr/bin/env", "HOME=" + home.getFullPathName(), "XDG_CONFIG_HOME=" + home.getFullPathName(),
-                                  standalone.getFullPathName() }, 0));
+                                  standalone.getFullPathName() }));
 
     // Its main window is the new top-level window that holds at least the smallest editor.
     auto findWindow = [&]() -> juce::uint64
@@ -236,8 +323,7 @@ TEST (StandaloneWindow, OpensWithTheEditorAndTakesACloseRequest)
     }
     if (window == 0)
         process.kill();
-    ASSERT_NE (window, 0u) << "the Standalone showed no window";
-    pumpMessages (1500);
+    ASSERT_NE (window, 0u) << "the Standalone showed no window (" << process.howItEnded() << ")";
 
     // The window holds the editor, at its design size, inside the application's own title bar,
     // border and audio notice. (Without a window manager the application does not follow a resize
@@ -250,23 +336,47 @@ TEST (StandaloneWindow, OpensWithTheEditorAndTakesACloseRequest)
     EXPECT_GE (extraHeight, 0);
     EXPECT_LE (extraHeight, 100);
 
-    const auto picture = captureScreen (area.getIntersection (screenBounds()));
-    keepScreenshot (picture, "standalone-window-780x740");
-    const auto editorArea = picture.getBounds().withTrimmedTop (extraHeight - extraWidth / 2).reduced (extraWidth / 2, 0)
+    // The sanitizer build on a busy machine may need seconds for its first full paint, so the
+    // picture is taken once no part of the editor is left undrawn (black), or after a while.
+    const auto editorArea = juce::Rectangle<int> (area.getWidth(), area.getHeight())
+                                .withTrimmedTop (extraHeight - extraWidth / 2)
+                                .reduced (extraWidth / 2, 0)
                                 .withTrimmedBottom (extraWidth / 2);
+    juce::Image picture;
+    for (int waited = 0; waited < 30000; waited += 250)
+    {
+        pumpMessages (250);
+        picture = captureScreen (area.getIntersection (screenBounds()));
+        if (picture.isValid() && shareOfPixelsNear (picture.getClippedImage (editorArea), juce::Colours::black, 0) < 0.01)
+            break;
+    }
+    // Once more, so that the displays have run through a few refreshes.
+    pumpMessages (1000);
+    picture = captureScreen (area.getIntersection (screenBounds()));
+    keepScreenshot (picture, "standalone-window-780x740");
     expectLooksLikeTheWindow (picture.getClippedImage (editorArea), "Standalone window 780x740");
 
-    // The close request reaches the application; a sanitizer build that is busy repainting may
-    // take long to quit, so it is stopped after a while, but it must never crash on the way.
-    EXPECT_TRUE (closeWindow (window));
-    if (! process.waitForProcessToFinish (30000))
+    // The close request reaches the application, which saves its settings and quits with exit code 0.
+    if (! closeWindow (window))
     {
-        std::cout << "[ NOTE     ] the Standalone had not quit 30 s after its close request; stopped" << std::endl;
+        ADD_FAILURE() << "the window does not take a close request (WM_DELETE_WINDOW is not among its WM_PROTOCOLS)";
         process.kill();
     }
     else
     {
-        EXPECT_EQ (process.getExitCode(), 0u);
+        const auto requested = juce::Time::getMillisecondCounterHiRes();
+        if (process.waitForExit (standaloneQuitBoundMs))
+        {
+            const auto quitMs = juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - requested);
+            std::cout << "[ INFO     ] the Standalone quit " << quitMs << " ms after its close request" << std::endl;
+            EXPECT_TRUE (process.exitedWithCodeZero()) << process.howItEnded();
+            EXPECT_TRUE (home.getChildFile (".config/Quorvane.settings").existsAsFile()) << "no settings saved on the way out";
+        }
+        else
+        {
+            ADD_FAILURE() << "the Standalone had not quit " << standaloneQuitBoundMs / 1000 << " s after its close request";
+            process.kill();
+        }
     }
     home.deleteRecursively();
 }

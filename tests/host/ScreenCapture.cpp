@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace QuorvaneHostTest
@@ -18,21 +19,26 @@ namespace
     // property that names an atom the window manager-less server does not know, for example).
     // Xlib also wants XInitThreads before any other call, so both happen before main. Without a
     // window manager nobody creates the window-manager protocol atoms, and JUCE only looks them up
-    // (a window would then ignore its close request), so they are made here, as a manager would.
+    // when it opens the display: its windows would then not list WM_DELETE_WINDOW and would ignore
+    // a close request. So they are made here, as a manager would, on a connection held until the
+    // process ends: an X server whose last client disconnects resets and forgets every atom
+    // created since it started (Xvfb does, unless run with -noreset), and the test process is
+    // usually the first client of its server.
     int ignoreXError (Display*, XErrorEvent*) { return 0; }
 
-    [[maybe_unused]] const bool xPreparedForHosting = []
+    [[maybe_unused]] Display* const windowManagerStandIn = []
     {
         XInitThreads();
         XSetErrorHandler (ignoreXError);
-        if (auto* display = XOpenDisplay (nullptr))
+        auto* display = XOpenDisplay (nullptr);
+        if (display != nullptr)
         {
             for (const auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_STATE", "_NET_WM_PING",
                                       "_NET_WM_NAME", "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_PID", "UTF8_STRING" })
                 XInternAtom (display, name, False);
-            XCloseDisplay (display);
+            XSync (display, False);
         }
-        return true;
+        return display;
     }();
 
     struct DisplayCloser
@@ -143,12 +149,28 @@ bool closeWindow (juce::uint64 window)
     if (display == nullptr)
         return false;
 
+    // A window manager sends WM_DELETE_WINDOW only to a window that lists it in WM_PROTOCOLS (it
+    // kills the client of any other window), so a window that does not list it cannot be closed.
+    const auto protocolsAtom = XInternAtom (display.get(), "WM_PROTOCOLS", True);
+    const auto deleteAtom = XInternAtom (display.get(), "WM_DELETE_WINDOW", True);
+    if (protocolsAtom == None || deleteAtom == None)
+        return false;
+
+    Atom* protocols = nullptr;
+    int count = 0;
+    if (XGetWMProtocols (display.get(), (::Window) window, &protocols, &count) == 0)
+        return false;
+    const auto takesDelete = std::find (protocols, protocols + count, deleteAtom) != protocols + count;
+    XFree (protocols);
+    if (! takesDelete)
+        return false;
+
     XEvent event {};
     event.xclient.type = ClientMessage;
     event.xclient.window = (::Window) window;
-    event.xclient.message_type = XInternAtom (display.get(), "WM_PROTOCOLS", False);
+    event.xclient.message_type = protocolsAtom;
     event.xclient.format = 32;
-    event.xclient.data.l[0] = (long) XInternAtom (display.get(), "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[0] = (long) deleteAtom;
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent (display.get(), (::Window) window, False, NoEventMask, &event);
     XSync (display.get(), False);

@@ -17,7 +17,8 @@ juce::Array<juce::uint64> listTopLevelWindows();
 // Where a window lies on the screen; empty when it is gone or not viewable.
 juce::Rectangle<int> windowBounds (juce::uint64 window);
 
-// Asks a window to close, as a window manager's close button does.
+// Asks a window to close, as a window manager's close button does; false when the window does not
+// take that request (it lists no WM_DELETE_WINDOW among its WM_PROTOCOLS) or there is no display.
 bool closeWindow (juce::uint64 window);
 
 // Writes image as <name>.png into the build folder's snapshots, for looking at.
