@@ -1,4 +1,5 @@
 #include "engine/DisplayFeeds.h"
+#include "engine/RealFft.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,7 +62,7 @@ void displayFeedsPublishBlock (benchmark::State& state)
 void analyzerTransformFloor (benchmark::State& state)
 {
     const Signals signals;
-    juce::dsp::FFT fft (13);
+    Quorvane::RealFft fft (13);
     std::vector<float> work ((size_t) (2 * fft.getSize()));
 
     // Two transforms per 1024 samples, so one per 512-sample block.
@@ -71,7 +72,7 @@ void analyzerTransformFloor (benchmark::State& state)
     {
         const auto& source = (position / blockSize) % 2 == 0 ? signals.main : signals.sidechain;
         std::copy (source.begin(), source.begin() + fft.getSize(), work.begin());
-        fft.performRealOnlyForwardTransform (work.data(), true);
+        fft.forward (work.data());
         benchmark::DoNotOptimize (work.data());
         position = (position + blockSize) % signalLength;
     }

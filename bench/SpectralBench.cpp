@@ -1,3 +1,4 @@
+#include "engine/RealFft.h"
 #include "engine/SpectralDucker.h"
 
 #include <benchmark/benchmark.h>
@@ -26,23 +27,12 @@ std::vector<float> noise (int length, float amplitude, juce::int64 seed)
     return out;
 }
 
-// The framework's own FFT writes the whole complex spectrum even when asked for the non-negative
-// half; FFTW writes only that half. Tells which implementation the build picked.
-const char* fftImplementationName()
-{
-    juce::dsp::FFT fft (Quorvane::SpectralDucker::kFftOrder);
-    std::vector<float> data ((size_t) (2 * fft.getSize()), 0.0f);
-    data.back() = 12345.0f;
-    fft.performRealOnlyForwardTransform (data.data(), true);
-    return data.back() == 12345.0f ? "fftw" : "juce";
-}
-
 void setPerSampleCounters (benchmark::State& state, juce::int64 samples)
 {
     state.SetItemsProcessed (samples);
     // Seconds per sample, shown with its SI prefix (e.g. "65.2ns").
     state.counters["per_sample"] = benchmark::Counter ((double) samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetLabel (fftImplementationName());
+    state.SetLabel (Quorvane::RealFft::getImplementationName());
 }
 } // namespace
 
@@ -93,7 +83,7 @@ static void BM_SpectralDucker (benchmark::State& state)
 
 static void BM_SpectralTransformFloor (benchmark::State& state)
 {
-    juce::dsp::FFT fft (Quorvane::SpectralDucker::kFftOrder);
+    Quorvane::RealFft fft (Quorvane::SpectralDucker::kFftOrder);
     const int size = fft.getSize();
     const auto frame = noise (size, 0.5f, 4);
     std::vector<float> buffers[3];
@@ -108,11 +98,11 @@ static void BM_SpectralTransformFloor (benchmark::State& state)
         for (auto& b : buffers)
         {
             std::copy (frame.begin(), frame.end(), b.begin());
-            fft.performRealOnlyForwardTransform (b.data(), true);
+            fft.forward (b.data());
         }
 
-        fft.performRealOnlyInverseTransform (buffers[0].data());
-        fft.performRealOnlyInverseTransform (buffers[1].data());
+        fft.inverse (buffers[0].data());
+        fft.inverse (buffers[1].data());
         benchmark::DoNotOptimize (buffers[0].data());
         benchmark::DoNotOptimize (buffers[1].data());
         samples += kBlock;

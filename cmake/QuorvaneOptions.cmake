@@ -4,8 +4,9 @@
 # The spectral engine runs five 2048-point real transforms per 512-sample hop. FFTW does them
 # several times faster than the framework's built-in FFT and follows the same conventions
 # (interleaved re/im for bins 0..N/2, inverse scaled by 1/N), so the results match within
-# rounding. The framework picks FFTW through its own switch when the library is linked in.
-option(QUORVANE_USE_FFTW "Use a statically linked single-precision FFTW behind juce::dsp::FFT" ON)
+# rounding. The engine's transforms (source/engine/RealFft.h) plan FFTW themselves when the
+# library is linked in; the framework's FFT gets its own switch as well, for any other user.
+option(QUORVANE_USE_FFTW "Use a statically linked single-precision FFTW for the real transforms" ON)
 
 if(QUORVANE_USE_FFTW)
     find_library(QUORVANE_FFTW3F_STATIC NAMES libfftw3f.a
@@ -51,6 +52,10 @@ function(quorvane_configure_core target)
     else()
         target_compile_definitions(${target} PRIVATE JUCE_DSP_USE_STATIC_FFTW=1)
     endif()
+
+    # Only RealFft.cpp includes fftw3.h, so the switch goes on that file alone as well.
+    set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/source/engine/RealFft.cpp" TARGET_DIRECTORY ${target}
+        APPEND PROPERTY COMPILE_DEFINITIONS QUORVANE_FFTW_PLANS=1)
 
     target_link_libraries(${target} PRIVATE "${QUORVANE_FFTW3F_STATIC}")
 

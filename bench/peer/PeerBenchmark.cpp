@@ -11,6 +11,7 @@
 #include "DemoSignals.h"
 #include "RenderOptions.h"
 #include "engine/DisplayFeeds.h"
+#include "engine/RealFft.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -205,16 +206,16 @@ private:
             auto& work = works[k];
             std::copy (rings[k].begin() + writePos, rings[k].end(), work.begin());
             std::copy (rings[k].begin(), rings[k].begin() + writePos, work.begin() + (frameSize - writePos));
-            fft.performRealOnlyForwardTransform (work.data(), true);
+            fft.forward (work.data());
         }
 
         for (size_t k = 0; k < (size_t) numInverse; ++k)
-            fft.performRealOnlyInverseTransform (works[k].data());
+            fft.inverse (works[k].data());
 
         checksum += works[0][2];
     }
 
-    juce::dsp::FFT fft;
+    Quorvane::RealFft fft;
     int frameSize;
     int hop;
     std::vector<int> channels;
@@ -224,17 +225,6 @@ private:
     int writePos = 0;
     int hopCountdown = hop;
 };
-
-// The framework's own FFT writes the whole complex spectrum even when asked for the non-negative
-// half; FFTW writes only that half. Tells which one this build's transforms (and the floors) use.
-const char* fftImplementationName()
-{
-    juce::dsp::FFT fft (11);
-    std::vector<float> data ((size_t) (2 * fft.getSize()), 0.0f);
-    data.back() = 12345.0f;
-    fft.performRealOnlyForwardTransform (data.data(), true);
-    return data.back() == 12345.0f ? "FFTW" : "the framework's own FFT";
-}
 
 //==============================================================================
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (juce::AudioPluginFormat& format, const juce::String& identifier,
@@ -565,7 +555,7 @@ int main (int argc, char* argv[])
                                                "(their default corners, 100 Hz and 10 kHz), \"Input 1 Lookahead\" 20 ms, "
                                                "\"Input 1 Mute\" on";
 
-    const auto transformName = juce::String (fftImplementationName());
+    const auto transformName = juce::String (Quorvane::RealFft::getImplementationName());
     std::vector<Row> rows;
     for (const auto* name : { "Quorvane broadband, default (VST3)",
                               "Quorvane broadband, worst case (VST3)",
@@ -619,10 +609,10 @@ int main (int argc, char* argv[])
         << ". Worst case alike: " << peerWorstSettings << ".\n"
         << "- Copy floor: the host-buffer copy and one gain applied to the main channels, no plug-in.\n"
         << "- FFT floor: the spectral engine's bare transforms, per 512-sample hop three forward (main left and right, "
-        << "sidechain) and two inverse 2048-point real FFTs with juce::dsp::FFT (" << transformName
-        << ", as the engine), each frame copied out of a ring of the newest samples.\n"
+        << "sidechain) and two inverse 2048-point real FFTs with the engine's own transforms (" << transformName
+        << "), each frame copied out of a ring of the newest samples.\n"
         << "- Analyzer floor: per 1024-sample hop two forward 8192-point real FFTs (main left, sidechain left) with "
-        << "juce::dsp::FFT (" << transformName << ", as the analyzer), each frame copied out of a ring of the newest samples.\n"
+        << "the analyzer's own transforms (" << transformName << "), each frame copied out of a ring of the newest samples.\n"
         << "- level change: the main output level over the first " << fixed (kLevelCheckSeconds, 0)
         << " s with the sidechain against the same pass with a silent sidechain; it shows that each plug-in ducks on the "
         << "sidechain it is given (and that the idle row does not).\n";

@@ -38,7 +38,7 @@ DisplayFeeds::DisplayFeeds()
     {
         const auto order = kMinOrder + i;
         const auto size = 1 << order;
-        ffts[(size_t) i] = std::make_unique<juce::dsp::FFT> (order);
+        ffts[(size_t) i] = std::make_unique<RealFft> (order);
 
         // Dividing by a power of two is exact, so folding the 1 / N into the table changes no
         // result and spares a pass over the spectrum.
@@ -253,7 +253,7 @@ void DisplayFeeds::transformRing (const SampleRing& ring, float* destination) no
     juce::FloatVectorOperations::multiply (work, ring.samples.data() + ring.writePos, window, olderPart);
     juce::FloatVectorOperations::multiply (work + olderPart, ring.samples.data(), window + olderPart, ring.writePos);
 
-    ffts[orderIndex]->performRealOnlyForwardTransform (work, true);
+    ffts[orderIndex]->forward (work);
 
     // Bins 0..N/2 arrive as interleaved re/im; the window already scaled them by 1 / N.
     for (int k = 0; k <= size / 2; ++k)

@@ -2,6 +2,7 @@
 
 #include "AnalyzerFrame.h"
 #include "MeterSnapshot.h"
+#include "RealFft.h"
 #include "TriggerInputs.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -144,8 +145,9 @@ private:
     static_assert (std::atomic<float>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
     static constexpr int kNumOrders = kMaxOrder - kMinOrder + 1;
+    static_assert (kMaxOrder <= RealFft::kMaxOrder, "larger transforms would allocate where FFTW is missing");
 
-    std::array<std::unique_ptr<juce::dsp::FFT>, kNumOrders> ffts;
+    std::array<std::unique_ptr<RealFft>, kNumOrders> ffts;
     // Blackman-Harris tables, normalised and already divided by their length, so that windowing
     // also scales the spectrum to magnitude / N.
     std::array<std::vector<float>, kNumOrders> windows;

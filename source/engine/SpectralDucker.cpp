@@ -17,6 +17,7 @@ constexpr float kOverlapAddScale = 0.6666667f;
 static_assert (SpectralEnvelopeBank::kNumBins == SpectralDucker::kNumBins, "bank and engine must agree on the bins");
 static_assert (SpectralShape::kNumBins == SpectralDucker::kNumBins, "shape and engine must agree on the bins");
 static_assert (SpectralDucker::kFrameSize % SpectralDucker::kHop == 0, "segments must never wrap a ring");
+static_assert (SpectralDucker::kFftOrder <= RealFft::kMaxOrder, "larger transforms would allocate where FFTW is missing");
 } // namespace
 
 SpectralDucker::SpectralDucker()
@@ -307,7 +308,7 @@ void SpectralDucker::analyse (const float* ring, float* spectrum) noexcept
     const int first = kFrameSize - inPos;
     juce::FloatVectorOperations::multiply (spectrum, ring + inPos, window.data(), first);
     juce::FloatVectorOperations::multiply (spectrum + first, ring, window.data() + first, inPos);
-    fft.performRealOnlyForwardTransform (spectrum, true);
+    fft.forward (spectrum);
 }
 
 void SpectralDucker::readShaperCurve() noexcept
@@ -389,7 +390,7 @@ void SpectralDucker::computeBinGains() noexcept
 
 void SpectralDucker::synthesise (float* spectrum, float* outputRing) noexcept
 {
-    fft.performRealOnlyInverseTransform (spectrum);
+    fft.inverse (spectrum);
 
     const float* w = window.data();
     const int first = std::min (kFrameSize, kOutputRingSize - olaPos);

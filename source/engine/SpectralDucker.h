@@ -2,6 +2,7 @@
 
 #include "InputSettings.h"
 #include "LookaheadDelay.h"
+#include "RealFft.h"
 #include "SidechainConditioner.h"
 #include "SpectralEnvelopeBank.h"
 #include "SpectralMuteGate.h"
@@ -122,7 +123,7 @@ private:
     void readShaperCurve() noexcept;
     void updateLatency() noexcept;
 
-    juce::dsp::FFT fft { kFftOrder };
+    RealFft fft { kFftOrder };
     std::vector<float> window;
     std::vector<float> fftWork;
     std::unique_ptr<SpectralEnvelopeBank> binEnvelopes;

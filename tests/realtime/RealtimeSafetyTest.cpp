@@ -1,6 +1,6 @@
-// Proves that processBlock neither allocates nor locks once prepareToPlay has run. The global
-// allocation functions are replaced and the pthread lock calls interposed for the whole binary;
-// they count only on the thread that is inside the watched region.
+// Proves that processBlock neither allocates, frees nor locks once prepareToPlay has run. The global
+// allocation functions are replaced, the C heap calls watched and the pthread lock calls interposed
+// for the whole binary; they count only on the thread that is inside the watched region.
 #include <gtest/gtest.h>
 
 #include "processor/QuorvaneAudioProcessor.h"
@@ -9,15 +9,27 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <thread>
+
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define QUORVANE_TEST_ASAN 1
+ #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+ #define QUORVANE_TEST_ASAN 1
+#endif
 
 namespace
 {
 thread_local bool watching = false;
 thread_local int allocations = 0;
+thread_local int heapCalls = 0;
 thread_local int locks = 0;
 
 void* countedAllocate (std::size_t size)
@@ -34,6 +46,12 @@ Fn realFunction (const char* name)
 {
     return reinterpret_cast<Fn> (dlsym (RTLD_NEXT, name));
 }
+
+void countHeapCall() noexcept
+{
+    if (watching)
+        ++heapCalls;
+}
 } // namespace
 
 void* operator new (std::size_t size) { return countedAllocate (size); }
@@ -44,6 +62,137 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+#if QUORVANE_TEST_ASAN
+// AddressSanitizer owns malloc and its relatives, so they cannot be defined here; its hooks see
+// every heap block it hands out or takes back, whichever function asked.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, std::size_t),
+                                                          void (*freeHook) (const volatile void*));
+
+namespace
+{
+[[maybe_unused]] const int heapHooksInstalled = __sanitizer_install_malloc_and_free_hooks (
+    [] (const volatile void*, std::size_t) { countHeapCall(); },
+    [] (const volatile void*) { countHeapCall(); });
+} // namespace
+#else
+// The C library's heap functions, interposed. dlsym itself may call calloc before the real one is
+// known; those few bytes come from a static arena that free recognises and leaves alone.
+namespace
+{
+struct CHeap
+{
+    void* (*malloc) (std::size_t) = nullptr;
+    void* (*calloc) (std::size_t, std::size_t) = nullptr;
+    void* (*realloc) (void*, std::size_t) = nullptr;
+    void (*free) (void*) = nullptr;
+    int (*posixMemalign) (void**, std::size_t, std::size_t) = nullptr;
+    void* (*alignedAlloc) (std::size_t, std::size_t) = nullptr;
+    void* (*memalign) (std::size_t, std::size_t) = nullptr;
+};
+
+CHeap cHeap;
+std::atomic<bool> cHeapResolved { false };
+bool resolvingCHeap = false;
+
+alignas (std::max_align_t) char bootstrapArena[4096];
+std::size_t bootstrapUsed = 0;
+
+bool fromBootstrapArena (const void* p) noexcept
+{
+    return p >= bootstrapArena && p < bootstrapArena + sizeof (bootstrapArena);
+}
+
+void* bootstrapAllocate (std::size_t size) noexcept
+{
+    size = (size + alignof (std::max_align_t) - 1) & ~(alignof (std::max_align_t) - 1);
+    if (size > sizeof (bootstrapArena) - bootstrapUsed)
+        std::abort();
+    auto* p = bootstrapArena + bootstrapUsed;
+    bootstrapUsed += size;
+    return p; // zero: the arena is static and never reused
+}
+
+// The first heap call comes from the dynamic loader's start-up, before any second thread exists.
+const CHeap& realCHeap() noexcept
+{
+    if (! cHeapResolved.load (std::memory_order_acquire))
+    {
+        resolvingCHeap = true;
+        CHeap resolved;
+        resolved.calloc = realFunction<decltype (resolved.calloc)> ("calloc");
+        resolved.malloc = realFunction<decltype (resolved.malloc)> ("malloc");
+        resolved.realloc = realFunction<decltype (resolved.realloc)> ("realloc");
+        resolved.free = realFunction<decltype (resolved.free)> ("free");
+        resolved.posixMemalign = realFunction<decltype (resolved.posixMemalign)> ("posix_memalign");
+        resolved.alignedAlloc = realFunction<decltype (resolved.alignedAlloc)> ("aligned_alloc");
+        resolved.memalign = realFunction<decltype (resolved.memalign)> ("memalign");
+        cHeap = resolved;
+        resolvingCHeap = false;
+        cHeapResolved.store (true, std::memory_order_release);
+    }
+    return cHeap;
+}
+} // namespace
+
+extern "C"
+{
+void* malloc (std::size_t size)
+{
+    if (resolvingCHeap)
+        return bootstrapAllocate (size);
+    countHeapCall();
+    return realCHeap().malloc (size);
+}
+
+void* calloc (std::size_t count, std::size_t size)
+{
+    if (resolvingCHeap)
+        return bootstrapAllocate (count * size);
+    countHeapCall();
+    return realCHeap().calloc (count, size);
+}
+
+void* realloc (void* p, std::size_t size)
+{
+    countHeapCall();
+    if (fromBootstrapArena (p))
+    {
+        auto* moved = realCHeap().malloc (size);
+        if (moved != nullptr)
+            std::memcpy (moved, p, std::min (size, (std::size_t) (bootstrapArena + sizeof (bootstrapArena) - (char*) p)));
+        return moved;
+    }
+    return realCHeap().realloc (p, size);
+}
+
+void free (void* p)
+{
+    if (p == nullptr || fromBootstrapArena (p))
+        return;
+    countHeapCall();
+    realCHeap().free (p);
+}
+
+int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+{
+    countHeapCall();
+    return realCHeap().posixMemalign (result, alignment, size);
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    countHeapCall();
+    return realCHeap().alignedAlloc (alignment, size);
+}
+
+void* memalign (std::size_t alignment, std::size_t size)
+{
+    countHeapCall();
+    return realCHeap().memalign (alignment, size);
+}
+}
+#endif
 
 extern "C"
 {
@@ -142,8 +291,10 @@ protected:
     void expectNothingCounted (const char* when)
     {
         EXPECT_EQ (allocations, 0) << when;
+        EXPECT_EQ (heapCalls, 0) << when;
         EXPECT_EQ (locks, 0) << when;
         allocations = 0;
+        heapCalls = 0;
         locks = 0;
     }
 
@@ -153,10 +304,49 @@ protected:
     juce::int64 sampleCounter = 0;
 };
 
+// Keeps the compiler from pairing up and deleting an allocation and its release.
+void* volatile heapSink = nullptr;
+
+TEST_F (RealtimeSafety, TheCounterSeesEveryWayOfTakingOrReturningHeap)
+{
+    struct HeapUse
+    {
+        const char* name;
+        bool needsBlock; // works on a block taken before the watch starts
+        void (*use)();
+    };
+
+    // FFTW takes its blocks with posix_memalign, the framework's HeapBlock with malloc and calloc.
+    const HeapUse uses[] = {
+        { "malloc", false, [] { heapSink = std::malloc (24); } },
+        { "calloc", false, [] { heapSink = std::calloc (3, 8); } },
+        { "realloc", true, [] { heapSink = std::realloc (heapSink, 4096); } },
+        { "free", true, [] { std::free (heapSink); heapSink = nullptr; } },
+        { "posix_memalign", false, [] { void* p = nullptr; if (posix_memalign (&p, 64, 256) == 0) heapSink = p; } },
+        { "aligned_alloc", false, [] { heapSink = std::aligned_alloc (64, 256); } },
+    };
+
+    for (const auto& use : uses)
+    {
+        std::free (heapSink);
+        heapSink = use.needsBlock ? std::malloc (16) : nullptr;
+
+        watching = true;
+        use.use();
+        watching = false;
+        EXPECT_GE (heapCalls, 1) << use.name;
+        heapCalls = 0;
+    }
+
+    std::free (heapSink);
+    heapSink = nullptr;
+}
+
 TEST_F (RealtimeSafety, TheCounterSeesAllocationsAndLocks)
 {
     watching = true;
     auto* p = new int (3);
+    heapSink = p;
     delete p;
     juce::CriticalSection section;
     {
@@ -166,6 +356,7 @@ TEST_F (RealtimeSafety, TheCounterSeesAllocationsAndLocks)
     EXPECT_EQ (allocations, 1);
     EXPECT_GE (locks, 1);
     allocations = 0;
+    heapCalls = 0;
     locks = 0;
 }
 
