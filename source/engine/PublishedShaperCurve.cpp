@@ -24,6 +24,7 @@ void PublishedShaperCurve::publish (const float* values, int numValues) noexcept
         halves[back][bin].store (bin < count ? values[bin] : 1.0f, std::memory_order_relaxed);
 
     index.store (back, std::memory_order_release);
+    generation.fetch_add (1, std::memory_order_acq_rel);
 }
 
 void PublishedShaperCurve::publish (const SpectralShape& shape) noexcept

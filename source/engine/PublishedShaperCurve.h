@@ -36,6 +36,9 @@ public:
     float getValue (int bin) const noexcept;
     // Any thread. The half that readers currently use.
     int getIndex() const noexcept { return index.load (std::memory_order_acquire); }
+    // Any thread. Counts the publishes; it moves on only after the new half has become the front
+    // one, so a reader that saw the same count before its last read already holds the newest curve.
+    juce::uint32 getGeneration() const noexcept { return generation.load (std::memory_order_acquire); }
 
 private:
     // Only one publisher at a time may fill the back half; readers never take this lock.
@@ -43,5 +46,6 @@ private:
     // Atomic values keep a reader that is lapped by two quick publishes free of data races.
     std::atomic<float> halves[2][kNumValues];
     std::atomic<int> index { 0 };
+    std::atomic<juce::uint32> generation { 0 };
 };
 } // namespace Quorvane

@@ -77,6 +77,13 @@ void RealFft::inverse (float* data) noexcept
     juce::FloatVectorOperations::multiply (data, engine->samples, 1.0f / (float) size, size);
 }
 
+const float* RealFft::inverseUnscaled (float* data) noexcept
+{
+    std::memcpy (engine->bins, data, sizeof (float) * (size_t) (size + 2));
+    fftwf_execute (engine->inversePlan);
+    return engine->samples;
+}
+
 const char* RealFft::getImplementationName() noexcept
 {
     return "FFTW";
@@ -104,6 +111,14 @@ void RealFft::forward (float* data) noexcept
 void RealFft::inverse (float* data) noexcept
 {
     engine->fft.performRealOnlyInverseTransform (data);
+}
+
+const float* RealFft::inverseUnscaled (float* data) noexcept
+{
+    engine->fft.performRealOnlyInverseTransform (data);
+    // The framework scales by 1 / size; multiplying by the power of two size undoes it exactly.
+    juce::FloatVectorOperations::multiply (data, (float) size, size);
+    return data;
 }
 
 const char* RealFft::getImplementationName() noexcept

@@ -38,6 +38,12 @@ public:
     // 1 / getSize(); the rest of data is undefined. The same as performRealOnlyInverseTransform.
     void inverse (float* data) noexcept;
 
+    // Audio thread: the same transform without the 1 / getSize() scale, which a caller that
+    // weights the samples anyway can fold into its own weights. Returns the getSize() samples;
+    // they may live in a buffer of this object and stay valid until its next call. data's
+    // contents are undefined afterwards.
+    const float* inverseUnscaled (float* data) noexcept;
+
     // Any thread: which implementation this build uses, for reports.
     static const char* getImplementationName() noexcept;
 

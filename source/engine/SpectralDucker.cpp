@@ -7,6 +7,13 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+ #include <emmintrin.h>
+ #define QUORVANE_SPECTRAL_SSE 1
+#else
+ #define QUORVANE_SPECTRAL_SSE 0
+#endif
+
 namespace Quorvane
 {
 namespace
@@ -18,20 +25,135 @@ static_assert (SpectralEnvelopeBank::kNumBins == SpectralDucker::kNumBins, "bank
 static_assert (SpectralShape::kNumBins == SpectralDucker::kNumBins, "shape and engine must agree on the bins");
 static_assert (SpectralDucker::kFrameSize % SpectralDucker::kHop == 0, "segments must never wrap a ring");
 static_assert (SpectralDucker::kFftOrder <= RealFft::kMaxOrder, "larger transforms would allocate where FFTW is missing");
+
+// What the bins need from one frame to be turned down.
+struct BinGainInputs
+{
+    const float* depths;
+    const float* weights;
+    const float* curve;
+    float duck;
+    // A depth at or above it silences the bin.
+    float silencingDepth;
+};
+
+// The gain of one bin, clamped to 0..1 (a NaN passes through the clamps, as std::min and
+// std::max pass it).
+inline float binGain (const BinGainInputs& in, int k) noexcept
+{
+    const float depth = in.depths[k];
+    const float f = depth >= in.silencingDepth ? 0.0f : 1.0f - in.duck * depth;
+    const float g = std::min (std::max (f, 0.0f), 1.0f);
+    const float w = in.weights[k] * in.duck;
+    const float weighted = g * (1.0f - (1.0f - in.curve[k]) * w);
+    const float shaped = w > 0.001f ? weighted : g;
+    return std::min (std::max (shaped, 0.0f), 1.0f);
+}
+
+// Applies binGain to the first bins of both spectra four at a time, writes 1 − gain of each bin
+// to reduction and returns how many bins it did; binGain does the rest. Every step is binGain's
+// own operation in binGain's order, so each bin comes out bit for bit the same: maxps (0, x) is
+// (0 > x) ? 0 : x and minps (1, x) is (1 < x) ? 1 : x, which is how std::max (x, 0) and
+// std::min (x, 1) treat a NaN.
+inline int applyBinGainsFourAtATime (const BinGainInputs& in, float* specL, float* specR, float* reduction, int numBins) noexcept
+{
+    int k = 0;
+
+#if QUORVANE_SPECTRAL_SSE
+    const auto zero = _mm_setzero_ps();
+    const auto one = _mm_set1_ps (1.0f);
+    const auto duck = _mm_set1_ps (in.duck);
+    const auto silencingDepth = _mm_set1_ps (in.silencingDepth);
+    const auto weightFloor = _mm_set1_ps (0.001f);
+
+    for (; k + 4 <= numBins; k += 4)
+    {
+        const auto depth = _mm_loadu_ps (in.depths + k);
+        const auto f = _mm_andnot_ps (_mm_cmpge_ps (depth, silencingDepth), _mm_sub_ps (one, _mm_mul_ps (duck, depth)));
+        const auto g = _mm_min_ps (one, _mm_max_ps (zero, f));
+        const auto w = _mm_mul_ps (_mm_loadu_ps (in.weights + k), duck);
+        const auto weighted = _mm_mul_ps (g, _mm_sub_ps (one, _mm_mul_ps (_mm_sub_ps (one, _mm_loadu_ps (in.curve + k)), w)));
+        const auto useWeighted = _mm_cmpgt_ps (w, weightFloor);
+        const auto shaped = _mm_or_ps (_mm_and_ps (useWeighted, weighted), _mm_andnot_ps (useWeighted, g));
+        const auto gain = _mm_min_ps (one, _mm_max_ps (zero, shaped));
+
+        _mm_storeu_ps (reduction + k, _mm_sub_ps (one, gain));
+
+        // Bins k, k + 1 and k + 2, k + 3 as re/im pairs.
+        const auto low = _mm_unpacklo_ps (gain, gain);
+        const auto high = _mm_unpackhi_ps (gain, gain);
+        float* l = specL + 2 * k;
+        float* r = specR + 2 * k;
+        _mm_storeu_ps (l, _mm_mul_ps (_mm_loadu_ps (l), low));
+        _mm_storeu_ps (l + 4, _mm_mul_ps (_mm_loadu_ps (l + 4), high));
+        _mm_storeu_ps (r, _mm_mul_ps (_mm_loadu_ps (r), low));
+        _mm_storeu_ps (r + 4, _mm_mul_ps (_mm_loadu_ps (r + 4), high));
+    }
+#else
+    juce::ignoreUnused (in, specL, specR, reduction, numBins);
+#endif
+
+    return k;
+}
+
+// dest[i] = a[i] * b[i] for count values, eight at a time where it can.
+inline void multiplyInto (float* dest, const float* a, const float* b, int count) noexcept
+{
+    int i = 0;
+
+#if QUORVANE_SPECTRAL_SSE
+    for (; i + 8 <= count; i += 8)
+    {
+        _mm_storeu_ps (dest + i, _mm_mul_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i)));
+        _mm_storeu_ps (dest + i + 4, _mm_mul_ps (_mm_loadu_ps (a + i + 4), _mm_loadu_ps (b + i + 4)));
+    }
+#endif
+
+    for (; i < count; ++i)
+        dest[i] = a[i] * b[i];
+}
+
+// The index of the last of count samples whose magnitude reaches 0.01, or -1 when none does (a
+// NaN never does).
+inline int lastAudibleSample (const float* samples, int count) noexcept
+{
+    int i = count;
+
+#if QUORVANE_SPECTRAL_SSE
+    const auto signMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const auto threshold = _mm_set1_ps (0.01f);
+
+    // Four at a time from the end until a group holds one; the scalar scan then finds it.
+    for (; i >= 4; i -= 4)
+        if (_mm_movemask_ps (_mm_cmpge_ps (_mm_and_ps (_mm_loadu_ps (samples + i - 4), signMask), threshold)) != 0)
+            break;
+#endif
+
+    while (--i >= 0)
+        if (std::abs (samples[i]) >= 0.01f)
+            return i;
+
+    return -1;
+}
 } // namespace
 
 SpectralDucker::SpectralDucker()
     : window ((size_t) kFrameSize),
+      synthesisWindow ((size_t) kFrameSize),
       fftWork ((size_t) (2 * kFrameSize), 0.0f),
       binEnvelopes (std::make_unique<SpectralEnvelopeBank>()),
       sidechainRing ((size_t) kFrameSize, 0.0f),
       sidechainMagnitudes ((size_t) kNumBins, 0.0f),
       binReduction ((size_t) kNumBins, 0.0f),
-      shaperCurve ((size_t) kNumBins, 1.0f),
-      interleavedGains ((size_t) (2 * kNumBins), 1.0f)
+      shaperCurve ((size_t) kNumBins, 1.0f)
 {
     for (int i = 0; i < kFrameSize; ++i)
+    {
         window[(size_t) i] = static_cast<float> (0.5 * (1.0 - std::cos (2.0 * juce::MathConstants<double>::pi * i / kFrameSize)));
+        // A power-of-two scale is exact: the product with an unscaled sample is the same float
+        // as the window times the scaled sample.
+        synthesisWindow[(size_t) i] = window[(size_t) i] / (float) kFrameSize;
+    }
 
     for (auto& ring : inputRings)
         ring.assign ((size_t) kFrameSize, 0.0f);
@@ -219,22 +341,11 @@ void SpectralDucker::processSegment (float* left, float* right, const float* sid
 
     sidechainDelay.processChannel (0, scRing, numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float s = scRing[i];
-
-        if (std::abs (s) >= 0.01f)
-        {
-            quietCount = 0;
-            sidechainSilent = false;
-        }
-        else if (quietCount < kQuietSamples)
-        {
-            // Counting stops at the threshold: an endless silence must not overflow the count.
-            if (++quietCount >= kQuietSamples)
-                sidechainSilent = true;
-        }
-    }
+    // The quiet samples since the last audible one, counted up to kQuietSamples and no further,
+    // so an endless silence never overflows the count.
+    const int lastAudible = lastAudibleSample (scRing, numSamples);
+    quietCount = std::min (lastAudible >= 0 ? numSamples - 1 - lastAudible : quietCount + numSamples, kQuietSamples);
+    sidechainSilent = quietCount >= kQuietSamples;
 
     std::memcpy (inputRings[0].data() + inPos, left, sizeof (float) * (size_t) numSamples);
     std::memcpy (inputRings[1].data() + inPos, right, sizeof (float) * (size_t) numSamples);
@@ -306,8 +417,8 @@ void SpectralDucker::analyse (const float* ring, float* spectrum) noexcept
 {
     // Oldest sample first: the ring from inPos to its end, then from its start up to inPos.
     const int first = kFrameSize - inPos;
-    juce::FloatVectorOperations::multiply (spectrum, ring + inPos, window.data(), first);
-    juce::FloatVectorOperations::multiply (spectrum + first, ring, window.data() + first, inPos);
+    multiplyInto (spectrum, ring + inPos, window.data(), first);
+    multiplyInto (spectrum + first, ring, window.data() + first, inPos);
     fft.forward (spectrum);
 }
 
@@ -316,9 +427,21 @@ void SpectralDucker::readShaperCurve() noexcept
     int count = 0;
 
     if (sharedCurve != nullptr)
+    {
+        // The curve changes only when the editor publishes one; until then the copy is current.
+        const auto generation = sharedCurve->getGeneration();
+
+        if (sharedCurveRead && generation == sharedCurveGeneration)
+            return;
+
         count = sharedCurve->read (shaperCurve.data(), kNumBins);
+        sharedCurveGeneration = generation;
+        sharedCurveRead = true;
+    }
     else
+    {
         count = shapers.getShape (0).copyCurve (shaperCurve.data(), kNumBins);
+    }
 
     std::fill (shaperCurve.begin() + std::clamp (count, 0, kNumBins), shaperCurve.end(), 1.0f);
 }
@@ -344,29 +467,17 @@ void SpectralDucker::computeBinGains() noexcept
     // A duck amount of 0.99 or more silences fully attacked bins; below it no depth qualifies.
     const float silencingDepth = duck >= 0.99f ? 0.99f : std::numeric_limits<float>::infinity();
     const float* det = binEnvelopes->getDetectorWeights (0);
-    const float* att = binEnvelopes->getDepths (0);
-    const float* curve = shaperCurve.data();
-    float* gains = interleavedGains.data();
+    const BinGainInputs in { binEnvelopes->getDepths (0), det, shaperCurve.data(), duck, silencingDepth };
 
-    // Every candidate value is computed and then selected, without branches, so that the loop
-    // vectorises; the arithmetic per bin is the same as that of the rule written bin by bin.
-    for (int k = 0; k < kNumBins; ++k)
+    for (int k = applyBinGainsFourAtATime (in, specL, specR, reduction, kNumBins); k < kNumBins; ++k)
     {
-        const float depth = att[k];
-        const float f = depth >= silencingDepth ? 0.0f : 1.0f - duck * depth;
-        const float g = std::min (std::max (f, 0.0f), 1.0f);
-        const float w = det[k] * duck;
-        const float weighted = g * (1.0f - (1.0f - curve[k]) * w);
-        const float shaped = w > 0.001f ? weighted : g;
-        const float gain = std::min (std::max (shaped, 0.0f), 1.0f);
-
-        gains[2 * k] = gain;
-        gains[2 * k + 1] = gain;
+        const float gain = binGain (in, k);
+        specL[2 * k] *= gain;
+        specL[2 * k + 1] *= gain;
+        specR[2 * k] *= gain;
+        specR[2 * k + 1] *= gain;
         reduction[k] = 1.0f - gain;
     }
-
-    juce::FloatVectorOperations::multiply (specL, gains, 2 * kNumBins);
-    juce::FloatVectorOperations::multiply (specR, gains, 2 * kNumBins);
 
     const float clampedMax = SpectralEnvelopeBank::largestOf (reduction, kNumBins);
 
@@ -390,16 +501,15 @@ void SpectralDucker::computeBinGains() noexcept
 
 void SpectralDucker::synthesise (float* spectrum, float* outputRing) noexcept
 {
-    fft.inverse (spectrum);
-
-    const float* w = window.data();
+    const float* samples = fft.inverseUnscaled (spectrum);
+    const float* w = synthesisWindow.data();
     const int first = std::min (kFrameSize, kOutputRingSize - olaPos);
     float* dest = outputRing + olaPos;
 
     for (int j = 0; j < first; ++j)
-        dest[j] += spectrum[j] * w[j] * kOverlapAddScale;
+        dest[j] += samples[j] * w[j] * kOverlapAddScale;
 
     for (int j = first; j < kFrameSize; ++j)
-        outputRing[j - first] += spectrum[j] * w[j] * kOverlapAddScale;
+        outputRing[j - first] += samples[j] * w[j] * kOverlapAddScale;
 }
 } // namespace Quorvane

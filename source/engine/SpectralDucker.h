@@ -70,7 +70,11 @@ public:
 
     // Audio thread before processing (prepareToPlay): the frames read their shaper curve from
     // this published curve instead of the shapes' own; nullptr detaches.
-    void attachSharedCurve (const PublishedShaperCurve* curve) noexcept { sharedCurve = curve; }
+    void attachSharedCurve (const PublishedShaperCurve* curve) noexcept
+    {
+        sharedCurve = curve;
+        sharedCurveRead = false;
+    }
 
     // Audio thread: ducks numSamples of left and right in place. sidechain is the first sidechain
     // channel or nullptr when the block has none. Any block size works; frames fall every kHop
@@ -125,6 +129,8 @@ private:
 
     RealFft fft { kFftOrder };
     std::vector<float> window;
+    // The window scaled by 1 / kFrameSize, the inverse transform's own scale, for the synthesis.
+    std::vector<float> synthesisWindow;
     std::vector<float> fftWork;
     std::unique_ptr<SpectralEnvelopeBank> binEnvelopes;
     LookaheadDelay mainDelay;
@@ -156,12 +162,13 @@ private:
     std::array<SidechainConditioner, kNumTriggerInputs> conditioners;
     SpectralShapers shapers;
     const PublishedShaperCurve* sharedCurve = nullptr;
+    // The shared curve's generation that shaperCurve holds, valid once sharedCurveRead is set.
+    juce::uint32 sharedCurveGeneration = 0;
+    bool sharedCurveRead = false;
     int quietCount = 0;
     bool sidechainSilent = false;
 
     std::vector<float> shaperCurve;
-    // Each bin's gain twice, once for re and once for im.
-    std::vector<float> interleavedGains;
     std::atomic<int> latencySamples { kLatencySamples };
 };
 } // namespace Quorvane

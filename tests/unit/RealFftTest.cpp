@@ -97,6 +97,25 @@ TEST_P (RealFftOrder, InverseMatchesTheFrameworkAndUndoesTheForward)
     EXPECT_LE (largestDifference (actual.data(), input.data(), size), tolerance);
 }
 
+TEST_P (RealFftOrder, InverseUnscaledIsTheInverseTimesTheSizeExactly)
+{
+    const auto order = GetParam();
+    const auto size = 1 << order;
+    RealFft fft (order);
+
+    auto spectrum = padded (noise (size, 200 + order), size);
+    fft.forward (spectrum.data());
+
+    auto scaled = spectrum;
+    auto unscaledInput = spectrum;
+    fft.inverse (scaled.data());
+    const float* unscaled = fft.inverseUnscaled (unscaledInput.data());
+
+    // Scaling by a power of two is exact, so the two agree bit for bit.
+    for (int i = 0; i < size; ++i)
+        ASSERT_EQ (unscaled[i] / (float) size, scaled[(size_t) i]) << "sample " << i;
+}
+
 TEST (RealFft, AFullScaleCosineLandsInItsBinWithHalfTheSizeAsAmplitude)
 {
     constexpr int order = 11;

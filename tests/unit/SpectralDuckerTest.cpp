@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -396,20 +397,122 @@ TEST (SpectralDucker, SilentSidechainReleasesAfter220QuietSamples)
     // though the ring still holds the DC; 219 do not.
     constexpr int frameEnd = 16 * SpectralDucker::kHop;
 
-    for (const int quietBeforeFrame : { 219, 220 })
+    // Blocks of one sample count the quiet one sample at a time; blocks of 97 and of 300 split
+    // the quiet stretch across blocks and hops.
+    for (const int blockSize : { frameEnd, 1, 97, 300 })
     {
-        auto ducker = makeDucker (44100.0, enabledInput (1.0f));
-        Samples left ((size_t) frameEnd, 0.1f), right = left;
-        Samples sidechain ((size_t) frameEnd, 0.5f);
-        std::fill (sidechain.end() - quietBeforeFrame, sidechain.end(), 0.0f);
+        for (const int quietBeforeFrame : { 219, 220 })
+        {
+            auto ducker = makeDucker (44100.0, enabledInput (1.0f));
+            Samples left ((size_t) frameEnd, 0.1f), right = left;
+            Samples sidechain ((size_t) frameEnd, 0.5f);
+            std::fill (sidechain.end() - quietBeforeFrame, sidechain.end(), 0.0f);
+            // A sample just below the threshold is quiet; one at it is not, however early.
+            sidechain[(size_t) (frameEnd - quietBeforeFrame - 1)] = 0.01f;
+            sidechain[(size_t) (frameEnd - quietBeforeFrame + 5)] = -0.0099f;
 
-        run (*ducker, left, right, &sidechain, frameEnd);
+            run (*ducker, left, right, &sidechain, blockSize);
+
+            const auto& bank = ducker->getEnvelopeBank();
+            EXPECT_EQ (ducker->isSidechainSilent(), quietBeforeFrame >= 220) << blockSize;
+            EXPECT_EQ (bank.isReleasing (0), quietBeforeFrame >= 220) << quietBeforeFrame << ", blocks of " << blockSize;
+            EXPECT_TRUE (bank.isTriggered (0));
+        }
+    }
+}
+
+//==============================================================================
+TEST (SpectralDucker, EveryBinFollowsTheGainRuleExactly)
+{
+    // The gain of bin k is g = clamp (1 - duck * depth) (0 at or above the silencing depth of
+    // 0.99, for a duck amount of 0.99 or more), turned down further by the drawn curve where the
+    // detector weight times the duck amount exceeds 0.001, and clamped to 0..1. The curve holds
+    // values outside 0..1 as well, so that both clamps are reached.
+    auto gainRule = [] (float duck, float depth, float weight, float curve) {
+        const float silencingDepth = duck >= 0.99f ? 0.99f : std::numeric_limits<float>::infinity();
+        const float f = depth >= silencingDepth ? 0.0f : 1.0f - duck * depth;
+        const float g = std::min (std::max (f, 0.0f), 1.0f);
+        const float w = weight * duck;
+        const float shaped = w > 0.001f ? g * (1.0f - (1.0f - curve) * w) : g;
+        return std::min (std::max (shaped, 0.0f), 1.0f);
+    };
+
+    juce::Random random (42);
+    std::vector<float> curve ((size_t) SpectralDucker::kNumBins);
+    for (auto& value : curve)
+        value = 3.0f * random.nextFloat() - 1.0f;
+
+    for (const float duck : { 0.3f, 0.8f, 0.99f, 1.0f })
+    {
+        InputSettings settings = enabledInput (duck);
+        settings.attackMs = 20.0f;
+        auto ducker = makeDucker (48000.0, settings);
+        Quorvane::PublishedShaperCurve published;
+        published.publish (curve.data(), (int) curve.size());
+        ducker->attachSharedCurve (&published);
+
+        // Broadband noise against a sidechain of noise and a few strong sines: depths and weights
+        // spread over the whole range, some bins fully attacked, some untouched.
+        const int length = 6 * kFrame;
+        Samples left = noise (length, 0.3f, 1), right = noise (length, 0.3f, 2);
+        Samples sidechain = sum (noise (length, 0.002f, 3), sum (binSine (40, 0.5f, length), binSine (700, 0.2f, length)));
+        run (*ducker, left, right, &sidechain, 512);
 
         const auto& bank = ducker->getEnvelopeBank();
-        EXPECT_EQ (ducker->isSidechainSilent(), quietBeforeFrame >= 220);
-        EXPECT_EQ (bank.isReleasing (0), quietBeforeFrame >= 220) << quietBeforeFrame;
-        EXPECT_TRUE (bank.isTriggered (0));
+        const float* reductions = ducker->getBinReductions();
+        int attacked = 0, weighted = 0;
+
+        for (int k = 0; k < SpectralDucker::kNumBins; ++k)
+        {
+            const float depth = bank.getDepths (0)[k];
+            const float weight = bank.getDetectorWeights (0)[k];
+            const float expected = 1.0f - gainRule (duck, depth, weight, curve[(size_t) k]);
+            ASSERT_EQ (reductions[k], expected) << "duck " << duck << ", bin " << k;
+            attacked += depth > 0.5f ? 1 : 0;
+            weighted += weight * duck > 0.001f ? 1 : 0;
+        }
+
+        EXPECT_GT (attacked, 2) << "duck " << duck;
+        EXPECT_GT (weighted, 2) << "duck " << duck;
+        EXPECT_LT (weighted, SpectralDucker::kNumBins) << "duck " << duck;
     }
+}
+
+//==============================================================================
+TEST (SpectralDucker, APublishedCurveTakesEffectAtTheNextFrame)
+{
+    // Two publishes in a row bring the front half back to the one read before; the engine must
+    // still see that the curve changed.
+    constexpr float duck = 0.5f;
+    auto ducker = makeDucker (48000.0, enabledInput (duck));
+    Quorvane::PublishedShaperCurve published;
+    ducker->attachSharedCurve (&published);
+
+    const int length = 4 * kFrame;
+    Samples sidechain = binSine (100, 0.05f, length);
+    auto runAndReadBin100 = [&] {
+        Samples left = binSine (100, 0.25f, length), right = left;
+        run (*ducker, left, right, &sidechain, 512);
+        return ducker->getBinReductions()[100];
+    };
+
+    EXPECT_FLOAT_EQ (runAndReadBin100(), duck) << "a flat curve ducks by the duck amount";
+    const int frontBefore = published.getIndex();
+
+    std::vector<float> values ((size_t) SpectralDucker::kNumBins, 1.0f);
+    values[100] = 0.0f;
+    published.publish (values.data(), (int) values.size());
+    values[100] = 0.5f;
+    published.publish (values.data(), (int) values.size());
+    ASSERT_EQ (published.getIndex(), frontBefore);
+
+    const float w = ducker->getEnvelopeBank().getDetectorWeights (0)[100] * duck;
+    const float deeper = runAndReadBin100();
+    EXPECT_NEAR (deeper, 1.0f - (1.0f - duck) * (1.0f - 0.5f * w), 1.0e-6f);
+    EXPECT_GT (deeper, duck + 0.1f);
+
+    published.publish (nullptr, 0);
+    EXPECT_FLOAT_EQ (runAndReadBin100(), duck) << "back to flat";
 }
 
 //==============================================================================
