@@ -4,6 +4,8 @@
 
 #include "DemoSignals.h"
 #include "FixedTempoPlayHead.h"
+#include "displays/QuorvaneLookAndFeel.h"
+#include "displays/SpectrumAnalyzer.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -103,6 +105,64 @@ void editorFullRepaint (benchmark::State& state)
     editor.reset();
 }
 
+// The analyzer alone at its design size, ticked every 16 ms of ducking audio and painted after
+// each tick into one offscreen picture as a window would paint it: the whole view (repaint 0) or
+// only the areas the tick asked for (repaint 1). Deterministic, for instruction counts under
+// callgrind (--toggle-collect='juce::Component::paintEntireComponent*').
+void analyzerTickPaint (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto onlyAskedAreas = state.range (0) != 0;
+    DuckingSetup setup;
+    Quorvane::QuorvaneLookAndFeel lookAndFeel;
+    Quorvane::SpectrumAnalyzer view;
+    view.setLookAndFeel (&lookAndFeel);
+    view.linkToProcessor (setup.processor);
+    view.setBounds (0, 0, 732, 325);
+
+    constexpr int samplesPerTick = (int) (0.016 * sampleRate);
+    int position = 0, untilTick = 0;
+    const auto advanceOneTick = [&]
+    {
+        while (untilTick < samplesPerTick)
+        {
+            position = setup.processBlockAt (position);
+            untilTick += blockSize;
+        }
+        untilTick -= samplesPerTick;
+        view.timerCallback();
+    };
+
+    for (int tick = 0; tick < 125; ++tick)
+        advanceOneTick();
+
+    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        view.paintEntireComponent (g, false);
+    }
+
+    auto paintedPixels = 0.0;
+    for (auto _ : state)
+    {
+        advanceOneTick();
+        const auto& asked = view.getLastRepaintArea();
+        if (asked.isEmpty())
+            continue;
+
+        juce::Graphics g (image);
+        if (onlyAskedAreas)
+            g.reduceClipRegion (asked);
+        view.paintEntireComponent (g, false);
+
+        for (const auto& area : onlyAskedAreas ? asked : juce::RectangleList<int> (view.getLocalBounds()))
+            paintedPixels += (double) area.getWidth() * (double) area.getHeight();
+    }
+
+    state.counters["painted_share_percent"] = 100.0 * paintedPixels / ((double) state.iterations() * 732.0 * 325.0);
+    view.setLookAndFeel (nullptr);
+}
+
 // Ten seconds of the demo pair processed in real time on an audio thread while the message thread
 // runs its loop; reports the message thread's CPU time as a share of one core. With the window
 // closed (window_percent 0) the processor's own timer is all that runs; with it open on screen at
@@ -165,6 +225,7 @@ void messageThreadShare (benchmark::State& state)
 } // namespace
 
 BENCHMARK (editorFullRepaint)->ArgName ("scale_percent")->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond);
+BENCHMARK (analyzerTickPaint)->ArgName ("repaint")->Arg (0)->Arg (1)->Iterations (600)->Unit (benchmark::kMillisecond);
 BENCHMARK (messageThreadShare)->ArgNames ({ "window_percent", "audio" })->Args ({ 0, 1 })->Args ({ 100, 1 })->Args ({ 150, 1 })->Args ({ 100, 0 })->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
 
 // A host program owns the X error handling (JUCE installs its handlers only inside a JUCE

@@ -350,13 +350,15 @@ void SpectrumAnalyzer::timerCallback()
     const auto counter = feeds->getFrameCounter();
     feeds->copyFrontFrame (*frame);
 
-    auto changed = false;
+    auto everything = false;
+    auto outputChanged = false;
+    auto sidechainChanged = false;
 
     if (frame->sampleRate > 0.0f
         && (std::abs (frame->sampleRate - bandSampleRate) > 0.1f || clampOrder (frame->fftOrder) != bandOrder))
     {
         rebuildBands (frame->sampleRate, frame->fftOrder);
-        changed = true;
+        everything = true;
     }
 
     if (bandSampleRate > 0.0f)
@@ -368,40 +370,157 @@ void SpectrumAnalyzer::timerCallback()
             // Held just past the limit: an editor left open without audio never overflows it.
             staleTickCount = std::min (staleTickCount + 1, kStaleTicks + 1);
             if (staleTickCount > kStaleTicks)
-                changed |= decayOutput();
+                outputChanged |= decayOutput();
         }
         else
         {
             lastFrameCounter = counter;
             staleTickCount = 0;
-            changed |= smoothOutput();
+            outputChanged |= smoothOutput();
 
             if (frame->sidechainSource >= 0 && frame->sidechainSource == selectedInput)
             {
-                changed |= smoothSidechain();
+                sidechainChanged |= smoothSidechain();
                 sidechainSmoothed = true;
             }
         }
 
         if (! sidechainSmoothed
             && (staleTickCount > kStaleTicks || (frame->sidechainSource >= 0 && frame->sidechainSource != selectedInput)))
-            changed |= fadeSidechain();
+            sidechainChanged |= fadeSidechain();
 
-        changed |= smoothReduction();
-        changed |= mirrorParameters();
+        // The readout shows the smoothed reduction; repaintChanges compares its text.
+        smoothReduction();
+        // The makeup gain scales the sidechain spectrum alone; the filters shape the whole view.
+        const auto previousMirror = mirror;
+        mirrorParameters();
+        auto filtersOnly = mirror;
+        filtersOnly.makeupGain = previousMirror.makeupGain;
+        everything |= filtersOnly != previousMirror;
+        sidechainChanged |= mirror.makeupGain != previousMirror.makeupGain;
     }
 
     const auto curtain = readCurtainState();
-    if (curtain.bandMode != lastCurtain.bandMode || curtain.enabled != lastCurtain.enabled
-        || curtain.rawReduction != lastCurtain.rawReduction)
+    if (curtain.bandMode != lastCurtain.bandMode || curtain.enabled != lastCurtain.enabled || ! curtainTicked)
+        everything = true;
+    lastCurtain = curtain;
+    curtainTicked = true;
+
+    repaintChanges (everything, outputChanged, sidechainChanged);
+}
+
+void SpectrumAnalyzer::repaintChanges (bool everything, bool outputChanged, bool sidechainChanged)
+{
+    lastRepaintArea.clear();
+
+    const auto dataValid = feeds != nullptr && bandSampleRate > 0.0f;
+    const auto rows = curtainRows (lastCurtain);
+    const auto sidechainSpectrum = ! showsCurtain (lastCurtain) && dataValid && lastCurtain.enabled && sidechainNormaliser > kFloor;
+    const auto readoutText = getReductionText();
+    const auto readoutLoud = reductionDb() > 0.5f;
+
+    // The sidechain spectrum spans the whole view, so any change of it repaints everything.
+    everything |= sidechainSpectrum != shownSidechainSpectrum || (sidechainSpectrum && sidechainChanged);
+
+    const auto columns = dataValid ? std::min (getWidth(), (int) columnFrequencies.size()) : 0;
+    if ((size_t) columns != shownOutputLine.size())
+        everything = true;
+
+    if (everything)
     {
-        lastCurtain = curtain;
-        changed = true;
+        computeOutputLine (shownOutputLine);
+        lastRepaintArea.add (getLocalBounds());
+    }
+    else
+    {
+        if (outputChanged && columns > 0)
+        {
+            computeOutputLine (nextOutputLine);
+            addOutputLineChanges (lastRepaintArea);
+            std::swap (shownOutputLine, nextOutputLine);
+        }
+
+        // The curtain's gradient stretches over its whole depth: a new depth changes every row of it.
+        if (lastCurtain.rawReduction != shownRawReduction && (rows > 0 || shownCurtainRows > 0))
+            lastRepaintArea.add ({ 0, 0, getWidth(), std::max (rows, shownCurtainRows) });
+
+        if (readoutText != shownReadoutText || readoutLoud != shownReadoutLoud)
+            lastRepaintArea.add (readoutBox().expanded (5, 3));
+
+        // The renderer rasterises a shape within the bounds of the clip and pulls edges beyond its
+        // left and right limits onto them, which shifts the anti-aliasing at those limits by a level.
+        // A child cut by an area is repainted whole, and the top and bottom rows of the view keep
+        // the bounds of every area the view's own: inside them each pixel is exactly what a
+        // complete paint gives.
+        if (! lastRepaintArea.isEmpty())
+        {
+            for (auto* child : getChildren())
+                if (child->isVisible() && lastRepaintArea.intersectsRectangle (child->getBounds()))
+                    lastRepaintArea.add (child->getBounds());
+
+            lastRepaintArea.add ({ 0, 0, getWidth(), 1 });
+            lastRepaintArea.add ({ 0, getHeight() - 1, getWidth(), 1 });
+        }
     }
 
+    shownCurtainRows = rows;
+    shownRawReduction = lastCurtain.rawReduction;
+    shownSidechainSpectrum = sidechainSpectrum;
+    shownReadoutText = readoutText;
+    shownReadoutLoud = readoutLoud;
+
     // Nothing drawn moved: an idle analyzer costs no painting.
-    if (changed)
-        repaint();
+    for (const auto& area : lastRepaintArea)
+        repaint (area);
+}
+
+void SpectrumAnalyzer::computeOutputLine (std::vector<float>& ys) const
+{
+    const auto dataValid = feeds != nullptr && bandSampleRate > 0.0f;
+    const auto columns = dataValid ? std::min (getWidth(), (int) columnFrequencies.size()) : 0;
+    const auto height = (float) getHeight();
+
+    ys.resize ((size_t) columns);
+    for (int j = 0; j < columns; ++j)
+        ys[(size_t) j] = outputLineY (j, height);
+}
+
+void SpectrumAnalyzer::addOutputLineChanges (juce::RectangleList<int>& area) const
+{
+    // Between columns j and j + 1 the fill's edge and the 1.5 pixel line cover pixel columns j - 1
+    // to j + 1 between the two points' heights, give or take a pixel of line and of anti-aliasing.
+    // Below the line the fill's gradient depends on the row alone, so pixels under both the old and
+    // the new line keep their colour. The fill's last edge runs down to the bottom right corner.
+    const auto columns = (int) shownOutputLine.size();
+    const auto width = getWidth();
+    const auto height = getHeight();
+    const auto stripWidth = std::max (1, (width + kRepaintStrips - 1) / kRepaintStrips);
+
+    std::array<juce::Range<int>, kRepaintStrips> strips {};
+
+    for (int j = 0; j < columns; ++j)
+    {
+        const auto next = std::min (j + 1, columns - 1);
+        if (shownOutputLine[(size_t) j] == nextOutputLine[(size_t) j] && shownOutputLine[(size_t) next] == nextOutputLine[(size_t) next])
+            continue;
+
+        const auto before = std::minmax (shownOutputLine[(size_t) j], shownOutputLine[(size_t) next]);
+        const auto after = std::minmax (nextOutputLine[(size_t) j], nextOutputLine[(size_t) next]);
+
+        const auto top = std::min (before.first, after.first);
+        const auto bottom = j == columns - 1 ? (float) height : std::max (before.second, after.second);
+        const juce::Range<int> rows ((int) std::floor (top) - 2, (int) std::ceil (bottom) + 3);
+
+        const auto firstStrip = std::clamp ((j - 1) / stripWidth, 0, kRepaintStrips - 1);
+        const auto lastStrip = std::clamp ((j + 2) / stripWidth, 0, kRepaintStrips - 1);
+        for (auto s = firstStrip; s <= lastStrip; ++s)
+            strips[(size_t) s] = strips[(size_t) s].isEmpty() ? rows : strips[(size_t) s].getUnionWith (rows);
+    }
+
+    for (int s = 0; s < kRepaintStrips; ++s)
+        if (! strips[(size_t) s].isEmpty())
+            area.add (juce::Rectangle<int> (s * stripWidth, strips[(size_t) s].getStart(), stripWidth, strips[(size_t) s].getLength())
+                          .getIntersection (getLocalBounds()));
 }
 
 bool SpectrumAnalyzer::smoothOutput()
@@ -527,6 +646,22 @@ SpectrumAnalyzer::CurtainState SpectrumAnalyzer::readCurtainState() const noexce
     return { feeds->getBandMode (selectedInput), inputParameters.enabled->load() > 0.5f, feeds->getRawReduction (selectedInput) };
 }
 
+bool SpectrumAnalyzer::showsCurtain (const CurtainState& curtain) noexcept
+{
+    return curtain.bandMode == 1 && curtain.enabled && curtain.rawReduction > 0.001f;
+}
+
+float SpectrumAnalyzer::curtainDepth (const CurtainState& curtain) const noexcept
+{
+    return std::min (1.0f, curtain.rawReduction) * (float) getHeight();
+}
+
+int SpectrumAnalyzer::curtainRows (const CurtainState& curtain) const noexcept
+{
+    // The gradient reaches into row (int) depth, and the edge line fills that row.
+    return showsCurtain (curtain) ? (int) curtainDepth (curtain) + 2 : 0;
+}
+
 //==============================================================================
 float SpectrumAnalyzer::filterFactor (float frequency, float cornerFrequency, int slope, bool highPass) noexcept
 {
@@ -592,6 +727,11 @@ float SpectrumAnalyzer::catmullRomOutputAt (float frequency) const noexcept
     const auto value = 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t * t
                                + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t * t * t);
     return std::max (value, 0.0f);
+}
+
+float SpectrumAnalyzer::outputLineY (int column, float height) const noexcept
+{
+    return (1.0f - levelToUnit (magnitudeToDb (catmullRomOutputAt (columnFrequencies[(size_t) column])))) * height;
 }
 
 //==============================================================================
@@ -688,13 +828,15 @@ void SpectrumAnalyzer::paintSidechainLayer (juce::Graphics& g, bool dataValid)
 {
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
-    const auto curtain = readCurtainState();
+    // Once ticking, the state the last tick read and not a newer one: the tick repainted only where
+    // that state changed the picture. Before the first tick the published state is all there is.
+    const auto curtain = curtainTicked ? lastCurtain : readCurtainState();
 
     // Broadband ducking shows how deep the input ducks as a curtain from the top instead of the
     // sidechain's spectrum.
-    if (curtain.bandMode == 1 && curtain.enabled && curtain.rawReduction > 0.001f)
+    if (showsCurtain (curtain))
     {
-        const auto depth = std::min (1.0f, curtain.rawReduction) * height;
+        const auto depth = curtainDepth (curtain);
         g.setGradientFill (juce::ColourGradient (Palette::withAlpha (Palette::sidechain, 38), 0.0f, 0.0f,
                                                  Palette::withAlpha (Palette::sidechain, 0), 0.0f, depth, false));
         g.fillRect (0.0f, 0.0f, width, depth);
@@ -746,7 +888,7 @@ void SpectrumAnalyzer::paintOutputLayer (juce::Graphics& g)
 
     for (int j = 0; j < columns; ++j)
     {
-        const auto y = (1.0f - levelToUnit (magnitudeToDb (catmullRomOutputAt (columnFrequencies[(size_t) j])))) * height;
+        const auto y = outputLineY (j, height);
         layerFill.lineTo ((float) j, y);
         if (j == 0)
             layerLine.startNewSubPath ((float) j, y);
@@ -764,9 +906,14 @@ void SpectrumAnalyzer::paintOutputLayer (juce::Graphics& g)
     g.strokePath (layerLine, juce::PathStrokeType (1.5f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt));
 }
 
+juce::Rectangle<int> SpectrumAnalyzer::readoutBox() const
+{
+    return getLocalBounds().reduced (8).removeFromBottom (20).removeFromRight (60);
+}
+
 void SpectrumAnalyzer::paintReductionReadout (juce::Graphics& g)
 {
-    const auto box = getLocalBounds().reduced (8).removeFromBottom (20).removeFromRight (60);
+    const auto box = readoutBox();
 
     g.setColour (Palette::withAlpha (Palette::surface, 102));
     g.fillRoundedRectangle (box.toFloat().expanded (4.0f, 2.0f), 4.0f);
@@ -831,6 +978,10 @@ void SpectrumAnalyzer::resized()
     columnFrequencies.resize ((size_t) std::max (width, 0));
     for (int j = 0; j < width; ++j)
         columnFrequencies[(size_t) j] = xToFrequency ((float) j, (float) width);
+
+    // A new size repaints the whole view; the next tick compares against the picture at this size.
+    computeOutputLine (shownOutputLine);
+    shownCurtainRows = curtainRows (lastCurtain);
 }
 
 bool SpectrumAnalyzer::isInUpperHalf (juce::Point<float> position) const noexcept

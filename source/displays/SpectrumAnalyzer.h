@@ -46,6 +46,9 @@ public:
     static constexpr int kTimerIntervalMs = 16;
     static constexpr int kStaleTicks = 50;
     static constexpr int kTogglePressLimitMs = 300;
+    // The output spectrum's changes are repainted in this many column strips, each as high as the
+    // line moved within it: fewer strips paint more rows, more strips cost more in clipping.
+    static constexpr int kRepaintStrips = 4;
 
     enum class DragTarget
     {
@@ -127,6 +130,10 @@ public:
     // opaque colour: the window need not paint beneath it.
     juce::RectangleList<int> getOpaqueArea() const;
 
+    // Message thread. The areas the last tick asked to be painted again, in the component's own
+    // coordinates: everything whose picture that tick changed lies inside them.
+    const juce::RectangleList<int>& getLastRepaintArea() const noexcept { return lastRepaintArea; }
+
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseMove (const juce::MouseEvent& e) override;
@@ -190,12 +197,25 @@ private:
     bool smoothReduction();
     bool mirrorParameters();
     CurtainState readCurtainState() const noexcept;
+    static bool showsCurtain (const CurtainState& curtain) noexcept;
+    float curtainDepth (const CurtainState& curtain) const noexcept;
+    // The rows from the top that the curtain of this state touches; 0 without a curtain.
+    int curtainRows (const CurtainState& curtain) const noexcept;
+
+    // Repaints what a tick changed: everything, or only the strips where the output line moved,
+    // the curtain's rows and the readout.
+    void repaintChanges (bool everything, bool outputChanged, bool sidechainChanged);
+    void computeOutputLine (std::vector<float>& ys) const;
+    void addOutputLineChanges (juce::RectangleList<int>& area) const;
+    juce::Rectangle<int> readoutBox() const;
 
     float reductionDb() const noexcept;
     float filterResponse (float frequency) const noexcept;
     static float filterFactor (float frequency, float cornerFrequency, int slope, bool highPass) noexcept;
     float linearSidechainAt (float frequency) const noexcept;
     float catmullRomOutputAt (float frequency) const noexcept;
+    // The output line's y in pixel column column, for the component's height.
+    float outputLineY (int column, float height) const noexcept;
     // Fractional position of frequency in the low-bin array (when below 300 Hz) or in the point array.
     float interpolationPosition (float frequency, bool& useLowBins) const noexcept;
 
@@ -238,6 +258,16 @@ private:
 
     FilterMirror mirror;
     CurtainState lastCurtain;
+    bool curtainTicked = false;
+
+    // What the picture shows of the parts that move every tick, as last asked to be painted.
+    std::vector<float> shownOutputLine, nextOutputLine;
+    int shownCurtainRows = 0;
+    float shownRawReduction = 0.0f;
+    bool shownSidechainSpectrum = false;
+    juce::String shownReadoutText;
+    bool shownReadoutLoud = false;
+    juce::RectangleList<int> lastRepaintArea;
 
     // Frequencies of the pixel columns, rebuilt when the width changes.
     std::vector<float> columnFrequencies;

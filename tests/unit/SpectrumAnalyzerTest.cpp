@@ -537,4 +537,86 @@ TEST_F (LiveAnalyzer, AViewOpenedWhileAudioRunsDrawsThePadsSpectrum)
     ticked = &view;
     late.setLookAndFeel (nullptr);
 }
+
+//==============================================================================
+// A window paints only the areas a tick asks for, over what it showed before. After every tick
+// that picture must equal a complete paint of the view, or stale pixels stay on screen.
+struct RepaintCase
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> settings;
+    int audioTicks; // ticks with audio before the host stops sending blocks
+};
+
+std::ostream& operator<< (std::ostream& out, const RepaintCase& c)
+{
+    return out << c.name;
+}
+
+class AskedRepaints : public LiveAnalyzer, public testing::WithParamInterface<RepaintCase>
+{
+protected:
+    // The window's backdrop first, as the editor paints it beneath the view's rounded corners.
+    void paintView (juce::Image& image, const juce::RectangleList<int>& area)
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (area);
+        g.fillAll (Palette::frame);
+        view.paintEntireComponent (g, false);
+    }
+
+    static int largestDifference (const juce::Image& a, const juce::Image& b)
+    {
+        auto largest = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                largest = std::max (largest, colourDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)));
+        return largest;
+    }
+};
+
+TEST_P (AskedRepaints, PaintingOnlyTheAskedAreasShowsTheSamePictureAsACompletePaint)
+{
+    for (const auto& [id, plainValue] : GetParam().settings)
+        set (id, plainValue);
+    run (1.0);
+
+    const auto bounds = view.getLocalBounds();
+    juce::Image shown (juce::Image::ARGB, analyzerWidth, analyzerHeight, true);
+    paintView (shown, bounds);
+
+    auto largest = 0, partialTicks = 0;
+    for (int tick = 0; tick < 160; ++tick)
+    {
+        // One block a tick: every other tick brings a new analyzer frame.
+        if (tick < GetParam().audioTicks)
+            run (0.011, false);
+        view.timerCallback();
+
+        const auto& asked = view.getLastRepaintArea();
+        if (! asked.isEmpty())
+            paintView (shown, asked);
+        if (! asked.isEmpty() && ! asked.containsRectangle (bounds))
+            ++partialTicks;
+
+        juce::Image complete (juce::Image::ARGB, analyzerWidth, analyzerHeight, true);
+        paintView (complete, bounds);
+        largest = std::max (largest, largestDifference (shown, complete));
+    }
+
+    EXPECT_EQ (largest, 0);
+    EXPECT_GT (partialTicks, 20) << "the ticks repainted the whole view";
+    QuorvaneTestSupport::writeSnapshot (shown, juce::String ("spectrum-analyzer-asked-repaints-") + GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    SpectrumAnalyzer, AskedRepaints,
+    testing::Values (RepaintCase { "broadband", { { "input0_duckAmount", 60.0f } }, 160 },
+                     RepaintCase { "spectral", { { "input0_bandMode", 0.0f }, { "input0_duckAmount", 60.0f } }, 160 },
+                     RepaintCase { "filters",
+                                   { { "input0_duckAmount", 60.0f }, { "input0_hpEnabled", 1.0f }, { "input0_hpFreq", 150.0f },
+                                     { "input0_lpEnabled", 1.0f }, { "input0_lpFreq", 6000.0f } },
+                                   160 },
+                     RepaintCase { "host-stops", { { "input0_duckAmount", 60.0f } }, 40 }),
+    [] (const testing::TestParamInfo<RepaintCase>& testInfo) { return juce::String (testInfo.param.name).replace ("-", "_").toStdString(); });
 } // namespace
