@@ -96,7 +96,8 @@ inline int applyBinGainsFourAtATime (const BinGainInputs& in, float* specL, floa
     return k;
 }
 
-// dest[i] = a[i] * b[i] for count values, eight at a time where it can.
+// dest[i] = a[i] * b[i] for count values, eight at a time where it can. The framework's vector
+// multiply takes four per pass; at three windowed frames a hop the longer pass is measurably cheaper.
 inline void multiplyInto (float* dest, const float* a, const float* b, int count) noexcept
 {
     int i = 0;
