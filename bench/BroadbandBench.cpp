@@ -141,8 +141,8 @@ void runEngine (benchmark::State& state, bool worstCase)
     settings.muteEnabled = worstCase;
     settings.muteLengthMs = 5.0f;
     settings.lookaheadMs = 5.0f;
-    ducker->setInputSettings (0, settings);
-    ducker->setSidechainFilters (0, worstCase, 150.0f, 2, worstCase, 4000.0f, 2);
+    ducker->setInputSettings (settings);
+    ducker->setSidechainFilters (worstCase, 150.0f, 2, worstCase, 4000.0f, 2);
     ducker->applyLookahead();
 
     FloorChain floor;

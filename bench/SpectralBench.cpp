@@ -51,7 +51,7 @@ static void BM_SpectralDucker (benchmark::State& state)
 
     auto ducker = std::make_unique<Quorvane::SpectralDucker>();
     ducker->prepare (kRate, kBlock);
-    ducker->setInputSettings (0, settings, 0, 20.0f, 20000.0f);
+    ducker->setInputSettings (settings);
     ducker->applyLookahead();
 
     // Loud sidechain noise with short gaps: the bins stay triggered most of the time, and each

@@ -3,7 +3,7 @@
 #include "OpaqueInterior.h"
 #include "Palette.h"
 #include "engine/TriggerInputs.h"
-#include "processor/ParameterIDs.h"
+#include "state/ParameterIDs.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <algorithm>

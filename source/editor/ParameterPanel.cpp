@@ -3,7 +3,7 @@
 #include "ReleaseShapeMenuItem.h"
 #include "displays/OpaqueInterior.h"
 #include "displays/Palette.h"
-#include "processor/ParameterIDs.h"
+#include "state/ParameterIDs.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 namespace Quorvane

@@ -5,7 +5,7 @@
 #include "editor/BackgroundTexture.h"
 #include "editor/EditorDecorations.h"
 #include "editor/PresetMenu.h"
-#include "processor/ParameterIDs.h"
+#include "state/ParameterIDs.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <cmath>

@@ -41,11 +41,8 @@ void BroadbandDucker::reset() noexcept
     muteGate.reset();
 }
 
-void BroadbandDucker::setInputSettings (int inputIndex, const InputSettings& newSettings) noexcept
+void BroadbandDucker::setInputSettings (const InputSettings& newSettings) noexcept
 {
-    if (inputIndex != 0)
-        return;
-
     settings = newSettings;
     envelope.setEnabled (settings.enabled);
     envelope.setParameters (settings.duckAmount, settings.attackMs, settings.releaseMs, settings.holdMs,
@@ -53,19 +50,15 @@ void BroadbandDucker::setInputSettings (int inputIndex, const InputSettings& new
     muteGate.configure (settings.muteEnabled, settings.lookaheadMs, settings.muteLengthMs);
 }
 
-void BroadbandDucker::setSidechainFilters (int inputIndex, bool hpEnabled, float hpHz, int hpSlope,
+void BroadbandDucker::setSidechainFilters (bool hpEnabled, float hpHz, int hpSlope,
                                            bool lpEnabled, float lpHz, int lpSlope) noexcept
 {
-    if (inputIndex != 0)
-        return;
-
     conditioner.setFilters (hpEnabled, hpHz, hpSlope, lpEnabled, lpHz, lpSlope);
 }
 
-void BroadbandDucker::recomputeCoefficients (int inputIndex) noexcept
+void BroadbandDucker::recomputeCoefficients() noexcept
 {
-    if (inputIndex == 0)
-        conditioner.recomputeCoefficients();
+    conditioner.recomputeCoefficients();
 }
 
 void BroadbandDucker::applyLookahead() noexcept

@@ -26,17 +26,17 @@ public:
     // reductions; settings and coefficients stay. Audio thread.
     void reset() noexcept;
 
-    // Takes input 0's settings; other indices are ignored. Audio thread.
-    void setInputSettings (int inputIndex, const InputSettings& settings) noexcept;
+    // Takes input 0's settings. Audio thread.
+    void setInputSettings (const InputSettings& newSettings) noexcept;
 
-    // Sidechain filter settings for an input, in the order switch, frequency, slope for the
+    // Input 0's sidechain filter settings, in the order switch, frequency, slope for the
     // high-pass and then the low-pass. Frequencies within 0.1 Hz of the stored one and unchanged
-    // slopes do not redesign the filters. Other indices are ignored. Audio thread.
-    void setSidechainFilters (int inputIndex, bool hpEnabled, float hpHz, int hpSlope,
+    // slopes do not redesign the filters. Audio thread.
+    void setSidechainFilters (bool hpEnabled, float hpHz, int hpSlope,
                               bool lpEnabled, float lpHz, int lpSlope) noexcept;
 
     // Redesigns input 0's sidechain filters from their stored settings. Audio thread.
-    void recomputeCoefficients (int inputIndex) noexcept;
+    void recomputeCoefficients() noexcept;
 
     // Moves the delays to the lookahead of the stored settings (0 while the input is disabled)
     // when it changed by more than 0.001 ms. Audio thread.

@@ -203,13 +203,13 @@ float SidechainConditioner::process (float x) noexcept
     return step (x, activeHighPassStages(), activeLowPassStages(), level, hpBiquad, lpBiquad);
 }
 
-void SidechainConditioner::setFilters (bool hpOn, float hpHz, int hpSlope, bool lpOn, float lpHz, int lpSlope) noexcept
+void SidechainConditioner::setFilters (bool hpOn, float hpHz, int hpSlopeIndex, bool lpOn, float lpHz, int lpSlopeIndex) noexcept
 {
     setHighPassEnabled (hpOn);
     setHighPassFrequency (hpHz);
-    setHighPassSlope (hpSlope);
+    setHighPassSlope (hpSlopeIndex);
     setLowPassEnabled (lpOn);
     setLowPassFrequency (lpHz);
-    setLowPassSlope (lpSlope);
+    setLowPassSlope (lpSlopeIndex);
 }
 } // namespace Quorvane

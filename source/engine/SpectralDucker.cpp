@@ -194,7 +194,7 @@ void SpectralDucker::prepare (double newSampleRate, int maximumBlockSize)
 
     for (size_t i = 0; i < muteGates.size(); ++i)
     {
-        const auto& input = settings[i].input;
+        const auto& input = settings[i];
         muteGates[i].prepare (sampleRate);
         muteGates[i].configure (input.muteEnabled, input.lookaheadMs, input.muteLengthMs, sampleRate);
     }
@@ -238,37 +238,26 @@ void SpectralDucker::reset() noexcept
     updateLatency();
 }
 
-void SpectralDucker::setInputSettings (int input, const InputSettings& newSettings, int bandMode, float bandLowHz, float bandHighHz) noexcept
+void SpectralDucker::setInputSettings (const InputSettings& newSettings) noexcept
 {
-    if (input != 0)
-        return;
+    settings[0] = newSettings;
 
-    auto& stored = settings[(size_t) input];
-    stored.input = newSettings;
-    stored.bandMode = bandMode;
-    stored.bandLowHz = bandLowHz;
-    stored.bandHighHz = bandHighHz;
-
-    muteGates[(size_t) input].configure (newSettings.muteEnabled, newSettings.lookaheadMs, newSettings.muteLengthMs, sampleRate);
+    muteGates[0].configure (newSettings.muteEnabled, newSettings.lookaheadMs, newSettings.muteLengthMs, sampleRate);
 }
 
-void SpectralDucker::setSidechainFilters (int input, bool hpEnabled, float hpHz, int hpSlope, bool lpEnabled, float lpHz, int lpSlope) noexcept
+void SpectralDucker::setSidechainFilters (bool hpEnabled, float hpHz, int hpSlope, bool lpEnabled, float lpHz, int lpSlope) noexcept
 {
-    if (input != 0)
-        return;
-
     conditioners[0].setFilters (hpEnabled, hpHz, hpSlope, lpEnabled, lpHz, lpSlope);
 }
 
-void SpectralDucker::recomputeCoefficients (int input) noexcept
+void SpectralDucker::recomputeCoefficients() noexcept
 {
-    if (input == 0)
-        conditioners[0].recomputeCoefficients();
+    conditioners[0].recomputeCoefficients();
 }
 
 void SpectralDucker::applyLookahead() noexcept
 {
-    const auto& input = settings[0].input;
+    const auto& input = settings[0];
     Quorvane::applyLookahead (mainDelay, sidechainDelay, lastAppliedLookaheadMs, input.enabled, input.lookaheadMs);
     updateLatency();
 }
@@ -294,8 +283,8 @@ void SpectralDucker::process (float* left, float* right, const float* sidechain,
     mainDelay.processChannel (0, left, numSamples);
     mainDelay.processChannel (1, right, numSamples);
 
-    blockDuckAmount = settings[0].input.duckAmount;
-    blockEnabled = settings[0].input.enabled;
+    blockDuckAmount = settings[0].duckAmount;
+    blockEnabled = settings[0].enabled;
 
     // Work in segments that end where a frame is due, so a block of any length (several frames
     // or none) sees frames at exactly the same samples as a stream of single samples would.
@@ -404,7 +393,7 @@ void SpectralDucker::processFrame() noexcept
         if (sidechainSilent && binEnvelopes->isTriggered (0))
             std::fill (sidechainMagnitudes.begin(), sidechainMagnitudes.end(), 0.0f);
 
-        const auto& input = settings[0].input;
+        const auto& input = settings[0];
         binEnvelopes->processFrame (0, mags, input.attackMs, input.releaseMs, input.holdMs, input.releaseShape);
     }
 

@@ -50,17 +50,16 @@ public:
     // starts with kLatencySamples of silence.
     void reset() noexcept;
 
-    // Audio thread: one input's settings plus its band (stored, without effect on the sound).
-    // Inputs other than 0 are ignored.
-    void setInputSettings (int input, const InputSettings& settings, int bandMode, float bandLowHz, float bandHighHz) noexcept;
+    // Audio thread: input 0's settings.
+    void setInputSettings (const InputSettings& newSettings) noexcept;
 
-    // Audio thread: sidechain filter settings for an input, in the order switch, frequency, slope
+    // Audio thread: input 0's sidechain filter settings, in the order switch, frequency, slope
     // for the high-pass and then the low-pass. Frequencies within 0.1 Hz of the stored one and
-    // unchanged slopes do not redesign the filters. Other indices are ignored.
-    void setSidechainFilters (int input, bool hpEnabled, float hpHz, int hpSlope, bool lpEnabled, float lpHz, int lpSlope) noexcept;
+    // unchanged slopes do not redesign the filters.
+    void setSidechainFilters (bool hpEnabled, float hpHz, int hpSlope, bool lpEnabled, float lpHz, int lpSlope) noexcept;
 
     // Audio thread: redesigns input 0's sidechain filters from their stored settings.
-    void recomputeCoefficients (int input) noexcept;
+    void recomputeCoefficients() noexcept;
 
     // Audio thread: takes over the settings' lookahead when it moved by more than 0.001 ms.
     void applyLookahead() noexcept;
@@ -105,20 +104,12 @@ public:
     const SpectralEnvelopeBank& getEnvelopeBank() const noexcept { return *binEnvelopes; }
     const SpectralMuteGate& getMuteGate() const noexcept { return muteGates[0]; }
     const SidechainConditioner& getSidechainConditioner() const noexcept { return conditioners[0]; }
-    const InputSettings& getInputSettings() const noexcept { return settings[0].input; }
+    const InputSettings& getInputSettings() const noexcept { return settings[0]; }
     float getOutputGain() const noexcept { return outputGain; }
     bool isSidechainSilent() const noexcept { return sidechainSilent; }
     bool isPrepared() const noexcept { return prepared; }
 
 private:
-    struct Settings
-    {
-        InputSettings input;
-        int bandMode = 0;
-        float bandLowHz = 20.0f;
-        float bandHighHz = 20000.0f;
-    };
-
     void processSegment (float* left, float* right, const float* sidechain, int numSamples) noexcept;
     void processFrame() noexcept;
     void analyse (const float* ring, float* spectrum) noexcept;
@@ -151,7 +142,7 @@ private:
     int outPos = 0;
     int olaPos = kHop;
     int hopCountdown = kHop;
-    std::array<Settings, kNumTriggerInputs> settings {};
+    std::array<InputSettings, kNumTriggerInputs> settings {};
     float blockDuckAmount = 1.0f;
     bool blockEnabled = false;
     float rawBlockValue = 0.0f;

@@ -1,9 +1,8 @@
 #include "presets/PresetManager.h"
 
 #include "presets/UserDataFolder.h"
-#include "processor/ParameterIDs.h"
-#include "processor/QuorvaneAudioProcessor.h"
-#include "engine/UntrustedXml.h"
+#include "state/StateFormat.h"
+#include "state/UntrustedXml.h"
 
 #if QUORVANE_HAS_PRESET_DATA
  #include "QuorvanePresetData.h"
@@ -17,45 +16,22 @@ namespace Quorvane
 namespace
 {
     const juce::String presetFileExtension { ".quorvane" };
-
-    const juce::Identifier paramType { "PARAM" };
-    const juce::Identifier idProperty { "id" };
-    const juce::Identifier valueProperty { "value" };
-    const juce::Identifier spectralShapersType { "SpectralShapers" };
-    const juce::Identifier gainEnvelopeType { "GainEnvelope" };
-    const juce::Identifier sidechainLabelsType { "SidechainLabels" };
-    const juce::Identifier displayFFTOrderProperty { "displayFFTOrder" };
-    const juce::Identifier lookaheadDiscreteProperty { "lookaheadDiscrete" };
-    const juce::Identifier presetFormatVersionProperty { "presetFormatVersion" };
-
-    constexpr int presetFormatVersion = 1;
-
-    float defaultValueOf (const juce::RangedAudioParameter& parameter)
-    {
-        return parameter.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getDefaultValue()));
-    }
-
-    // A preset's "value" in the parameter's own units. The parameter classes would pass NaN straight
-    // through to the engines, so NaN takes the default; everything else is limited to the range here.
-    float presetValueFor (const juce::RangedAudioParameter& parameter, const juce::ValueTree& entry)
-    {
-        const auto value = static_cast<float> (static_cast<double> (entry.getProperty (valueProperty, 0.0)));
-
-        if (std::isnan (value))
-            return defaultValueOf (parameter);
-
-        return parameter.getNormalisableRange().getRange().clipValue (value);
-    }
 } // namespace
 
-PresetManager::PresetManager (QuorvaneAudioProcessor& owner)
-    : processor (owner)
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterTree,
+                              SpectralShapers& spectralShapers,
+                              GainEnvelope& gainEnvelope,
+                              std::function<void()> settingsReplaced)
+    : apvts (parameterTree),
+      shapers (spectralShapers),
+      envelope (gainEnvelope),
+      onSettingsReplaced (std::move (settingsReplaced))
 {
-    for (auto* parameter : processor.getParameters())
+    for (auto* parameter : apvts.processor.getParameters())
     {
         if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
         {
-            processor.apvts.addParameterListener (withID->paramID, this);
+            apvts.addParameterListener (withID->paramID, this);
             registeredParameterIDs.add (withID->paramID);
         }
     }
@@ -67,7 +43,7 @@ PresetManager::PresetManager (QuorvaneAudioProcessor& owner)
 PresetManager::~PresetManager()
 {
     for (const auto& parameterID : registeredParameterIDs)
-        processor.apvts.removeParameterListener (parameterID, this);
+        apvts.removeParameterListener (parameterID, this);
 }
 
 juce::File PresetManager::getPresetDirectory()
@@ -80,15 +56,6 @@ juce::File PresetManager::getPresetDirectory()
         return {};
 
     return base.getChildFile ("Quorvane").getChildFile ("Presets");
-}
-
-bool PresetManager::isInputEnabledParameter (const juce::String& parameterID)
-{
-    for (int input = 0; input < kNumTriggerInputs; ++input)
-        if (parameterID == inputParamID (input, ParamIDs::enabled))
-            return true;
-
-    return false;
 }
 
 void PresetManager::buildFactoryPresetList()
@@ -250,67 +217,21 @@ bool PresetManager::writePresetFile (const juce::ValueTree& preset, const juce::
 
 juce::ValueTree PresetManager::createPresetTree() const
 {
-    auto preset = processor.apvts.copyState();
-
-    preset.removeProperty (displayFFTOrderProperty, nullptr);
-    preset.removeProperty (lookaheadDiscreteProperty, nullptr);
-
-    const auto labels = preset.getChildWithName (sidechainLabelsType);
-
-    if (labels.isValid())
-        preset.removeChild (labels, nullptr);
-
-    for (int i = preset.getNumChildren(); --i >= 0;)
-    {
-        const auto child = preset.getChild (i);
-
-        if (child.hasType (paramType) && isInputEnabledParameter (child.getProperty (idProperty).toString()))
-            preset.removeChild (i, nullptr);
-    }
-
-    preset.appendChild (processor.getSpectralShapers().toValueTree(), nullptr);
-    preset.appendChild (processor.getGainEnvelope().toValueTree(), nullptr);
-    preset.setProperty (presetFormatVersionProperty, presetFormatVersion, nullptr);
-
-    return preset;
+    return StateFormat::createPresetTree (apvts, shapers, envelope);
 }
 
 void PresetManager::applyPresetTree (const juce::ValueTree& preset)
 {
     loading.store (true, std::memory_order_release);
 
-    auto& apvts = processor.apvts;
-    auto state = apvts.copyState();
-
-    for (auto child : state)
-    {
-        if (! child.hasType (paramType))
-            continue;
-
-        const auto parameterID = child.getProperty (idProperty).toString();
-
-        if (isInputEnabledParameter (parameterID))
-            continue;
-
-        const auto* parameter = apvts.getParameter (parameterID);
-
-        if (parameter == nullptr)
-            continue;
-
-        const auto entry = preset.getChildWithProperty (idProperty, parameterID);
-        const auto value = entry.isValid() ? presetValueFor (*parameter, entry) : defaultValueOf (*parameter);
-
-        child.setProperty (valueProperty, value, nullptr);
-    }
-
     // replaceState holds the tree's lock; the parameters follow synchronously, while loading is set.
-    apvts.replaceState (state);
+    apvts.replaceState (StateFormat::parametersWithPreset (apvts, preset));
 
-    processor.getSpectralShapers().fromValueTree (preset.getChildWithName (spectralShapersType));
-    processor.getGainEnvelope().fromValueTree (preset.getChildWithName (gainEnvelopeType));
-    processor.publishShaperCurve();
+    shapers.fromValueTree (preset.getChildWithName (SpectralShapers::kTreeType));
+    envelope.fromValueTree (preset.getChildWithName (GainEnvelope::kTreeType));
 
-    processor.requestSettingsReload();
+    if (onSettingsReplaced)
+        onSettingsReplaced();
 
     loading.store (false, std::memory_order_release);
     modified.store (false, std::memory_order_release);

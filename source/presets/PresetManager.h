@@ -5,9 +5,11 @@
 #include <atomic>
 #include <functional>
 
+#include "engine/GainEnvelope.h"
+#include "engine/SpectralShapers.h"
+
 namespace Quorvane
 {
-class QuorvaneAudioProcessor;
 
 // Keeps the factory and user preset lists, loads, saves and deletes presets, and tracks which preset is
 // current and whether the settings have moved away from it. Factory presets live only in memory;
@@ -15,9 +17,14 @@ class QuorvaneAudioProcessor;
 class PresetManager : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    // Message thread. Needs owner.apvts complete: registers on every parameter, then lists the presets.
-    explicit PresetManager (QuorvaneAudioProcessor& owner);
-    // Message thread. Unregisters from every parameter, so it must run before owner.apvts goes.
+    // Message thread. Needs the parameter tree complete: registers on every parameter, then lists the
+    // presets. A load replaces the parameters and both models, then calls settingsReplaced, which
+    // hands them to the audio thread.
+    PresetManager (juce::AudioProcessorValueTreeState& parameterTree,
+                   SpectralShapers& spectralShapers,
+                   GainEnvelope& gainEnvelope,
+                   std::function<void()> settingsReplaced);
+    // Message thread. Unregisters from every parameter, so it must run before the tree goes.
     ~PresetManager() override;
 
     // Message thread. "<roaming application data>/Quorvane/Presets"; it may not exist. Invalid when the
@@ -52,9 +59,6 @@ public:
     // Any thread. Parses the text of a preset file; an invalid tree when it is not a usable document.
     static juce::ValueTree parsePresetText (const juce::String& text);
 
-    // Any thread. True for "input" + i + "_enabled" with i a trigger input index.
-    static bool isInputEnabledParameter (const juce::String& parameterID);
-
     // Any thread (hosts automate on the audio thread). Marks the settings modified unless a preset is
     // being applied.
     void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -85,7 +89,10 @@ private:
     void buildFactoryPresetList();
     void notifyCurrentPresetChanged();
 
-    QuorvaneAudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& apvts;
+    SpectralShapers& shapers;
+    GainEnvelope& envelope;
+    std::function<void()> onSettingsReplaced;
 
     juce::StringArray registeredParameterIDs;
     juce::StringArray userPresetNames;

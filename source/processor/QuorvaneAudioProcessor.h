@@ -12,7 +12,9 @@
 #include "engine/SpectralDucker.h"
 #include "engine/TriggerInputs.h"
 #include "presets/PresetManager.h"
-#include "processor/ParameterIDs.h"
+#include "processor/EngineSettings.h"
+#include "state/ParameterIDs.h"
+#include "state/StateFormat.h"
 
 namespace Quorvane
 {
@@ -22,9 +24,6 @@ class QuorvaneAudioProcessor : public juce::AudioProcessor,
 public:
     QuorvaneAudioProcessor();
     ~QuorvaneAudioProcessor() override;
-
-    // Builds the 28 parameters in host order. Called once, by the constructor.
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     // Stereo main, stereo sidechain and stereo output: the layout a host sets up for ducking (the
     // sidechain bus is off until then). Any thread.
@@ -110,37 +109,6 @@ public:
 
 private:
     //==============================================================================
-    // Raw parameter values, looked up once: the audio thread never searches the tree by ID.
-    struct ParameterPointers
-    {
-        explicit ParameterPointers (juce::AudioProcessorValueTreeState& state);
-
-        std::atomic<float>* outputGain;
-        std::atomic<float>* pumpEnabled;
-        std::atomic<float>* envelopeMode;
-        std::atomic<float>* envelopeLengthMs;
-        std::atomic<float>* enabled;
-        std::atomic<float>* duckAmount;
-        std::atomic<float>* attackTime;
-        std::atomic<float>* releaseTime;
-        std::atomic<float>* releaseShape;
-        std::atomic<float>* holdTime;
-        std::atomic<float>* muteEnabled;
-        std::atomic<float>* muteLength;
-        std::atomic<float>* bandMode;
-        std::atomic<float>* bandLowFreq;
-        std::atomic<float>* bandHighFreq;
-        std::atomic<float>* releaseSyncEnabled;
-        std::atomic<float>* releaseSyncDivision;
-        std::atomic<float>* lookahead;
-        std::atomic<float>* hpEnabled;
-        std::atomic<float>* hpFreq;
-        std::atomic<float>* hpSlope;
-        std::atomic<float>* lpEnabled;
-        std::atomic<float>* lpFreq;
-        std::atomic<float>* lpSlope;
-    };
-
     // Posting to the message queue takes a lock and makes a system call, which the audio thread
     // must not do. The audio thread raises a flag instead; this timer, on the message thread,
     // turns it into the asynchronous update.
@@ -158,7 +126,19 @@ private:
     void handleAsyncUpdate() override;
     // Audio thread: asks the message thread for the asynchronous update without posting.
     void requestAsyncUpdate() noexcept { asyncUpdateWanted.store (true, std::memory_order_release); }
-    void readInputSettingsDirectly() noexcept;
+    // Audio thread (or prepareToPlay): the parts of the settings pass, by what each decides.
+    struct EngineChoice
+    {
+        bool spectral = false;
+        bool switchedToSpectral = false;
+    };
+    void applyOutputGain (bool force) noexcept;
+    EngineChoice chooseEngine() noexcept;
+    void followEnvelopeLength() noexcept;
+    void applyInputSettings (bool force, EngineChoice choice) noexcept;
+    void applySidechainFilters() noexcept;
+    // prepareToPlay: hands both engines the input settings whole, before any tempo is known.
+    void sendInputSettings() noexcept;
     void readHostTempo() noexcept;
     const float* findSidechainChannel (const juce::AudioBuffer<float>& buffer) noexcept;
     void publishLatency() noexcept;
@@ -188,9 +168,6 @@ private:
     InputSettings currentSettings;
     float lastOutputGainDb = 0.0f;
     float lastEnvelopeLengthMs = -1.0f;
-    int lastBandMode = -1;
-    float lastBandLowHz = -1.0f;
-    float lastBandHighHz = -1.0f;
 
     double currentSampleRate = 44100.0;
     std::atomic<bool> preparing { false };
@@ -200,7 +177,7 @@ private:
     std::atomic<int> displayFFTOrder { 13 };
     std::atomic<bool> lookaheadDiscrete { false };
 
-    std::array<juce::String, (size_t) kNumTriggerInputs> sidechainLabels;
+    StateFormat::SidechainLabels sidechainLabels;
 
     // Built after the tree and the engines: its constructor registers on every parameter.
     PresetManager presetManager;

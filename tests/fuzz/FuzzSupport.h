@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/UntrustedXml.h"
+#include "state/UntrustedXml.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

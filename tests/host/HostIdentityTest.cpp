@@ -120,7 +120,13 @@ TEST (HostVst3, PublishesOneProgramNamedDefault)
     auto plugin = loadVst3();
     ASSERT_NE (plugin, nullptr);
 
-    auto* component = static_cast<Steinberg::Vst::IComponent*> (plugin->getPlatformSpecificData());
+    struct ComponentFinder : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } finder;
+    plugin->getExtensions (finder);
+    auto* component = finder.component;
     ASSERT_NE (component, nullptr);
 
     Steinberg::Vst::IUnitInfo* unitInfo = nullptr;
@@ -162,7 +168,9 @@ TEST (HostVst3, NegotiatesOnlyTheSupportedLayouts)
     {
         EXPECT_EQ (plugin->setBusesLayout (c.layout), c.accepted) << c.what;
         if (c.accepted)
+        {
             EXPECT_EQ (plugin->getBusesLayout(), c.layout) << c.what;
+        }
     }
 }
 

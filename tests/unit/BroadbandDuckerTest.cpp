@@ -53,8 +53,8 @@ namespace
     void configure (BroadbandDucker& ducker, const InputSettings& s, bool filters, float outputGain, bool pump)
     {
         ducker.prepare (fs, maxBlock);
-        ducker.setInputSettings (0, s);
-        ducker.setSidechainFilters (0, filters, 150.0f, 2, filters, 4000.0f, 1);
+        ducker.setInputSettings (s);
+        ducker.setSidechainFilters (filters, 150.0f, 2, filters, 4000.0f, 1);
         ducker.setOutputGain (outputGain);
         ducker.setPumpEnabled (pump);
         ducker.applyLookahead();
@@ -216,7 +216,7 @@ TEST (BroadbandDucker, LookaheadDelaysTheMainSignalAndReportsLatency)
         InputSettings s;
         s.enabled = c.enabled;
         s.lookaheadMs = c.ms;
-        ducker.setInputSettings (0, s);
+        ducker.setInputSettings (s);
         ducker.applyLookahead();
         EXPECT_EQ (ducker.getLatencySamples(), c.samples);
 
@@ -310,8 +310,8 @@ TEST (BroadbandDucker, SidechainBelowTheHighPassCornerStillTriggers)
     s.duckAmount = 0.5f;
     BroadbandDucker ducker;
     ducker.prepare (fs, maxBlock);
-    ducker.setInputSettings (0, s);
-    ducker.setSidechainFilters (0, true, 300.0f, 0, false, 10000.0f, 0);
+    ducker.setInputSettings (s);
+    ducker.setSidechainFilters (true, 300.0f, 0, false, 10000.0f, 0);
 
     std::vector<float> left (9600, 1.0f), right (9600, 1.0f), sidechain (9600);
 
@@ -347,17 +347,6 @@ TEST (BroadbandDucker, ResetClearsEveryStateButKeepsSettings)
     // first sample.
     for (size_t i = 1; i < in.left.size(); ++i)
         ASSERT_EQ (out.left[i], expected.left[i]) << i;
-}
-
-TEST (BroadbandDucker, OtherInputIndicesAreIgnored)
-{
-    BroadbandDucker ducker;
-    ducker.prepare (fs, maxBlock);
-    ducker.setInputSettings (1, duckingSettings());
-    ducker.setSidechainFilters (1, true, 500.0f, 2, true, 500.0f, 2);
-    EXPECT_FALSE (ducker.getInputSettings().enabled);
-    EXPECT_FALSE (ducker.getSidechainConditioner().isHighPassEnabled());
-    EXPECT_EQ (ducker.getSidechainConditioner().getHighPassFrequency(), 100.0f);
 }
 
 TEST (BroadbandDucker, ProcessBeforePrepareLeavesTheBlockAlone)

@@ -125,8 +125,8 @@ TEST_P (ParameterTableTest, MatchesTheHostFacingTable)
 INSTANTIATE_TEST_SUITE_P (AllParameters,
                           ParameterTableTest,
                           testing::Range (0, (int) std::size (parameterTable)),
-                          [] (const testing::TestParamInfo<int>& info) {
-                              return juce::String (parameterTable[info.param].id).toStdString();
+                          [] (const testing::TestParamInfo<int>& testInfo) {
+                              return juce::String (parameterTable[testInfo.param].id).toStdString();
                           });
 
 TEST (ParameterLayout, ChoiceTextsAreTheProductsOwn)

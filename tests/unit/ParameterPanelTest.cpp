@@ -7,7 +7,7 @@
 #include "displays/QuorvaneLookAndFeel.h"
 #include "editor/ParameterPanel.h"
 #include "editor/ReleaseShapeMenuItem.h"
-#include "processor/ParameterIDs.h"
+#include "state/ParameterIDs.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <cmath>

@@ -305,7 +305,7 @@ TEST_F (PresetManagerTest, HostStateRestoreSetsModifiedButKeepsTheCurrentName)
 TEST_F (PresetManagerTest, ADestroyedManagerNoLongerListensToParameters)
 {
     {
-        PresetManager shortLived { processor };
+        PresetManager shortLived { processor.apvts, processor.getSpectralShapers(), processor.getGainEnvelope(), {} };
     }
 
     // With a registration left behind this would reach freed memory (caught by the sanitizer build).

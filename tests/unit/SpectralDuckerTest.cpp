@@ -36,7 +36,7 @@ std::unique_ptr<SpectralDucker> makeDucker (double sampleRate, const InputSettin
 {
     auto ducker = std::make_unique<SpectralDucker>();
     ducker->prepare (sampleRate, maxBlock);
-    ducker->setInputSettings (0, settings, 0, 20.0f, 20000.0f);
+    ducker->setInputSettings (settings);
     ducker->applyLookahead();
     return ducker;
 }
@@ -598,7 +598,7 @@ TEST_P (SpectralBlockSize, OutputDoesNotDependOnTheBlockSize)
 
     auto render = [&] (int blockSize, const std::vector<int>& pattern) {
         auto ducker = makeDucker (rate, settings, 512);
-        ducker->setSidechainFilters (0, true, 150.0f, 1, false, 10000.0f, 0);
+        ducker->setSidechainFilters (true, 150.0f, 1, false, 10000.0f, 0);
         EXPECT_TRUE (ducker->getSidechainConditioner().isHighPassEnabled());
 
         Samples left = mainLeft, right = mainRight;

@@ -1,4 +1,4 @@
-#include "engine/UntrustedXml.h"
+#include "state/UntrustedXml.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
-#include "processor/QuorvaneAudioProcessor.h"
+#include "state/ParameterLayout.h"
+
+#include "state/ParameterIDs.h"
 
 namespace Quorvane
 {
@@ -46,6 +48,8 @@ namespace
         addFloat (layout, id (ParamIDs::releaseTime), name ("Release"), { 10.0f, 2000.0f, 1.0f, 0.3f }, 35.0f, "ms");
         addChoice (layout, id (ParamIDs::releaseShape), name ("Shape"), releaseShapeNames(), 5);
         addFloat (layout, id (ParamIDs::holdTime), name ("Hold"), { 0.0f, 50.0f, 0.1f, 1.0f }, 0.0f, "ms");
+        // Stored in projects and presets only: the audio reads neither this switch nor the band
+        // frequencies below.
         addBool (layout, id (ParamIDs::inputAbsoluteZero), name ("0K Mode"), false);
         addBool (layout, id (ParamIDs::muteEnabled), name ("Mute"), false);
         addFloat (layout, id (ParamIDs::muteLength), name ("Mute Length"), { 1.0f, 50.0f, 0.1f, 1.0f }, 5.0f, "ms");
@@ -64,13 +68,15 @@ namespace
     }
 } // namespace
 
-juce::AudioProcessorValueTreeState::ParameterLayout QuorvaneAudioProcessor::createParameterLayout()
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     Layout layout;
 
     addFloat (layout, ParamIDs::outputGain, "Output Gain", { -12.0f, 12.0f, 0.1f, 1.0f }, 0.0f, "dB");
     addBool (layout, ParamIDs::spectralMode, "Spectral Mode", false);
     addBool (layout, ParamIDs::pumpEnabled, "Pump", false);
+    // Stored in projects and presets only: the audio reads neither "absoluteZero" nor
+    // "envelopeTriggerDb".
     addBool (layout, ParamIDs::absoluteZero, "Absolute Zero", false);
     addBool (layout, ParamIDs::envelopeMode, "Envelope Mode", false);
     addFloat (layout, ParamIDs::envelopeTriggerDb, "Envelope Trigger", { -60.0f, -10.0f, 0.1f, 1.0f }, -50.0f, "dB");
