@@ -84,7 +84,7 @@ quorvane_add_layer(engine JUCE_MODULES ${QUORVANE_ENGINE_JUCE_MODULES})
 quorvane_add_layer(state SEES engine)
 quorvane_add_layer(presets SEES engine state)
 quorvane_add_layer(processor SEES engine state presets)
-quorvane_add_layer(displays SEES engine state presets processor)
+quorvane_add_layer(displays SEES engine state)
 quorvane_add_layer(editor SEES engine state presets processor displays)
 
 # The factory presets' generated header.

@@ -6,6 +6,7 @@
 #include "FixedTempoPlayHead.h"
 #include "displays/QuorvaneLookAndFeel.h"
 #include "displays/SpectrumAnalyzer.h"
+#include "editor/AnalyzerLink.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -117,7 +118,7 @@ void analyzerTickPaint (benchmark::State& state)
     Quorvane::QuorvaneLookAndFeel lookAndFeel;
     Quorvane::SpectrumAnalyzer view;
     view.setLookAndFeel (&lookAndFeel);
-    view.linkToProcessor (setup.processor);
+    Quorvane::linkAnalyzer (view, setup.processor);
     view.setBounds (0, 0, 732, 325);
 
     constexpr int samplesPerTick = (int) (0.016 * sampleRate);

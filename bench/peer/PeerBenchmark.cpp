@@ -9,7 +9,7 @@
 // reports them like a timed run.
 
 #include "DemoSignals.h"
-#include "RenderOptions.h"
+#include "CommandLine.h"
 #include "engine/DisplayFeeds.h"
 #include "engine/RealFft.h"
 
@@ -287,8 +287,8 @@ bool setParameter (juce::AudioPluginInstance& instance, const juce::String& idOr
 
     parameter->setValueNotifyingHost (parameter->getValueForText (text));
     const auto shown = parameter->getCurrentValueAsText();
-    const auto expected = Quorvane::RenderOptions::parseNumber (text);
-    const auto shownNumber = Quorvane::RenderOptions::parseNumber (shown.upToFirstOccurrenceOf (" ", false, false));
+    const auto expected = Quorvane::CommandLine::parseNumber (text);
+    const auto shownNumber = Quorvane::CommandLine::parseNumber (shown.upToFirstOccurrenceOf (" ", false, false));
 
     const auto matches = expected.has_value() && shownNumber.has_value()
                              ? std::abs (*shownNumber - *expected) <= 1.0e-3 * std::max (1.0, std::abs (*expected))
@@ -377,7 +377,7 @@ bool parseArguments (const juce::StringArray& args, Settings& settings)
         }
 
         const auto value = args[++i];
-        const auto number = Quorvane::RenderOptions::parseNumber (value);
+        const auto number = Quorvane::CommandLine::parseNumber (value);
 
         if (name == "--vst3")
             settings.vst3 = juce::File::getCurrentWorkingDirectory().getChildFile (value);
@@ -531,7 +531,7 @@ int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    const auto args = Quorvane::RenderOptions::argumentsOf (argc, argv);
+    const auto args = Quorvane::CommandLine::arguments (argc, argv);
 
     Settings settings;
     if (! parseArguments (args, settings))

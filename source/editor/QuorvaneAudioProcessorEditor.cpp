@@ -1,10 +1,8 @@
 #include "editor/QuorvaneAudioProcessorEditor.h"
 
 #include "displays/Palette.h"
-#include "displays/PromptDialog.h"
-#include "editor/BackgroundTexture.h"
+#include "editor/AnalyzerLink.h"
 #include "editor/EditorDecorations.h"
-#include "editor/PresetMenu.h"
 #include "state/ParameterIDs.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
@@ -20,7 +18,6 @@ namespace
 
     constexpr int timerIntervalMs = 66;
     constexpr float glowRise = 0.35f;
-    constexpr float glowRepaintStep = 0.008f;
 
     // Sets font only when it differs, so an unchanged layout does not repaint the label.
     void setFontIfChanged (juce::Label& label, const juce::Font& font)
@@ -33,6 +30,7 @@ namespace
 QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
       processor (owner),
+      presetBox (owner.getPresetManager(), *this),
       parameterPanel (owner.apvts, owner)
 {
     setLookAndFeel (&lookAndFeel);
@@ -52,17 +50,12 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
                                "sidechain are ducked. When OFF, full broadband ducking is applied. Adds ~46ms latency.");
     addAndMakeVisible (spectralButton);
 
-    presetBox.setTooltip ("Presets: pick a saved configuration, or use the actions at the bottom of this list to save, "
-                          "rename or delete one. Factory presets cannot be overwritten - saving one keeps your version "
-                          "under a new name. A trailing * means the current settings no longer match the loaded preset. "
-                          "Presets do not change which sidechain inputs are enabled.");
-    presetBox.onChange = [this] { handlePresetSelection(); };
+    presetBox.revealInFileBrowser = [this] (const juce::File& folder)
+    {
+        if (revealInFileBrowser != nullptr)
+            revealInFileBrowser (folder);
+    };
     addAndMakeVisible (presetBox);
-
-    auto& presets = processor.getPresetManager();
-    presets.onPresetListChanged = [this] { refreshPresetMenu(); };
-    presets.onCurrentPresetChanged = [this] { updatePresetDisplay(); };
-    refreshPresetMenu();
 
     setupHeaderKnob (lookaheadKnob, lookaheadLabel, "Lookahead");
     lookaheadKnob.setTooltip ("Lookahead: Pre-delay for the sidechain input. Higher values preserve transients better but "
@@ -98,10 +91,8 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
         updateSpectralButton();
     };
 
-    // The published data, the parameter tree, the slope attachments, the FFT order callback and the
-    // FFT size box's selection (the processor's order, clamped to 11..13).
-    analyzer.linkToProcessor (processor);
-    analyzer.setTooltip ("Spectrum Analyzer: Output signal rises from bottom. Sidechain input descends from top. HP/LP "
+    linkAnalyzer (analyzer, processor);
+    analyzer.getFilterControls().setTooltip ("Spectrum Analyzer: Output signal rises from bottom. Sidechain input descends from top. HP/LP "
                          "buttons in corners filter the sidechain input - click to toggle, drag the line to adjust frequency.");
     addAndMakeVisible (analyzer);
 
@@ -157,10 +148,6 @@ QuorvaneAudioProcessorEditor::~QuorvaneAudioProcessorEditor()
     removeKeyListener (this);
     stopTimer();
     setLookAndFeel (nullptr);
-
-    auto& presets = processor.getPresetManager();
-    presets.onPresetListChanged = nullptr;
-    presets.onCurrentPresetChanged = nullptr;
 
     // The attachments go before the controls they are attached to (reverse declaration order).
 }
@@ -267,9 +254,7 @@ void QuorvaneAudioProcessorEditor::publishShape (int inputIndex)
 //==============================================================================
 void QuorvaneAudioProcessorEditor::timerCallback()
 {
-    auto& presets = processor.getPresetManager();
-    if (presets.isModified() != shownModified)
-        updatePresetDisplay();
+    presetBox.refreshModified();
 
     if (bannerCountdown > 0)
     {
@@ -286,7 +271,7 @@ void QuorvaneAudioProcessorEditor::timerCallback()
     const auto meterValues = processor.getDisplayFeeds().readMeter();
     const auto target = juce::jlimit (0.0f, 1.0f, 1.6f * meterValues.reduction);
     glow += (target - glow) * glowRise;
-    if (std::abs (glow - lastPaintedGlow) > glowRepaintStep)
+    if (std::abs (glow - lastPaintedGlow) > EditorBackdrop::glowRepaintStep)
     {
         lastPaintedGlow = glow;
         repaintBackdrop();
@@ -358,40 +343,9 @@ void QuorvaneAudioProcessorEditor::resized()
 
     analyzer.setBounds (layout.analyzer);
     shapeEditor.setBounds (layout.analyzer);
-    analyzerArea = layout.analyzer;
     envelopeDisplay.setBounds (layout.envelope);
-    envelopeArea = layout.envelope;
-    panelArea = layout.panel;
 
-    if (getWidth() > 0 && getHeight() > 0)
-    {
-        renderBackground();
-        renderGlows();
-        backdropDim = {};
-        backdropGlow = -1.0f;
-    }
-}
-
-void QuorvaneAudioProcessorEditor::renderBackground()
-{
-    backgroundImage = BackgroundTexture::render (getWidth(), getHeight());
-}
-
-void QuorvaneAudioProcessorEditor::renderGlows()
-{
-    displayGlowImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
-    {
-        juce::Graphics g (displayGlowImage);
-        EditorDecorations::paintDisplayGlow (g, analyzerArea, 26);
-        EditorDecorations::paintDisplayGlow (g, envelopeArea, 22);
-        EditorDecorations::paintDisplayGlow (g, panelArea, 22);
-    }
-
-    titleGlowImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
-    {
-        juce::Graphics g (titleGlowImage);
-        EditorDecorations::paintTitleGlow (g, titleLabel, scale);
-    }
+    backdrop.resize (layout, getWidth(), getHeight(), titleLabel);
 }
 
 juce::RectangleList<int> QuorvaneAudioProcessorEditor::opaqueChildArea() const
@@ -440,79 +394,9 @@ void QuorvaneAudioProcessorEditor::paint (juce::Graphics& g)
         g.excludeClipRegion (covered);
 
     // The backdrop is composed again when the window changed size or the glow moved by more than
-    // a repaint step since it was composed: a smaller move is below one level of the texture's
-    // alpha, and every region painted between two glow repaints shows the same brightness.
-    if (! backdrop.isValid() || backdrop.getBounds() != getLocalBounds()
-        || std::abs (glow - backdropGlow) > glowRepaintStep)
-        renderBackdrop();
-
-    g.drawImageAt (backdrop, 0, 0);
-}
-
-void QuorvaneAudioProcessorEditor::renderBackdrop()
-{
-    if (! backdropDim.isValid() || backdropDim.getBounds() != getLocalBounds())
-    {
-        backdropDim = composeBackdrop (0.0f);
-        backdropBright = composeBackdrop (1.0f);
-        backdrop = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
-    }
-
-    backdropGlow = glow;
-    const auto weight = juce::jlimit (0, 256, juce::roundToInt (glow * 256.0f));
-
-    const juce::Image::BitmapData dim (backdropDim, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData bright (backdropBright, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData mixed (backdrop, juce::Image::BitmapData::writeOnly);
-    const auto rowBytes = (size_t) mixed.width * (size_t) mixed.pixelStride;
-
-    for (int y = 0; y < mixed.height; ++y)
-    {
-        const auto* from = dim.getLinePointer (y);
-        const auto* to = bright.getLinePointer (y);
-        auto* out = mixed.getLinePointer (y);
-        for (size_t i = 0; i < rowBytes; ++i)
-            out[i] = (juce::uint8) (((unsigned) from[i] * (unsigned) (256 - weight) + (unsigned) to[i] * (unsigned) weight + 128u) >> 8);
-    }
-}
-
-juce::Image QuorvaneAudioProcessorEditor::composeBackdrop (float glowLevel) const
-{
-    juce::Image image (juce::Image::RGB, getWidth(), getHeight(), false);
-    juce::Graphics g (image);
-    const auto w = static_cast<float> (getWidth());
-    const auto s = scale;
-
-    g.fillAll (Palette::frame);
-
-    if (backgroundImage.isValid())
-    {
-        g.setOpacity (0.5f + 0.35f * glowLevel);
-        g.drawImageAt (backgroundImage, 0, 0);
-        g.setOpacity (1.0f);
-
-        g.setGradientFill (juce::ColourGradient (Palette::withAlpha (Palette::frame, 184), 0.0f, 0.0f,
-                                                 Palette::withAlpha (Palette::frame, 0), 0.0f, 64.0f * s, false));
-        g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, 64.0f * s));
-    }
-
-    if (displayGlowImage.isValid())
-        g.drawImageAt (displayGlowImage, 0, 0);
-
-    // The glow never shows in the gap between the analyzer and the envelope display.
-    if (! analyzerArea.isEmpty() && ! envelopeArea.isEmpty())
-    {
-        const auto both = analyzerArea.getUnion (envelopeArea);
-        const auto top = std::min (analyzerArea.getBottom(), envelopeArea.getY());
-        g.setColour (Palette::frame);
-        g.fillRect (both.getX(), top, both.getWidth(), std::max (0, envelopeArea.getY() - top));
-    }
-
-    if (titleGlowImage.isValid())
-        g.drawImageAt (titleGlowImage, 0, 0);
-
-    EditorDecorations::paintVersionLine (g, getWidth(), getHeight(), s);
-    return image;
+    // a repaint step since it was composed: every region painted between two glow repaints shows
+    // the same brightness.
+    g.drawImageAt (backdrop.imageFor (glow), 0, 0);
 }
 
 void QuorvaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
@@ -520,88 +404,4 @@ void QuorvaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     EditorDecorations::paintBanner (g, bannerText, bannerCountdown, getWidth(), getHeight(), scale);
 }
 
-//==============================================================================
-void QuorvaneAudioProcessorEditor::refreshPresetMenu()
-{
-    PresetMenu::fill (presetBox, processor.getPresetManager());
-    updatePresetDisplay();
-}
-
-void QuorvaneAudioProcessorEditor::updatePresetDisplay()
-{
-    shownModified = PresetMenu::showCurrent (presetBox, processor.getPresetManager());
-}
-
-void QuorvaneAudioProcessorEditor::handlePresetSelection()
-{
-    auto& presets = processor.getPresetManager();
-    const auto id = presetBox.getSelectedId();
-    const auto& factory = presets.getFactoryPresetNames();
-    const auto& user = presets.getUserPresetNames();
-
-    if (id >= PresetMenu::firstFactoryID && id < PresetMenu::firstUserID && id - PresetMenu::firstFactoryID < factory.size())
-    {
-        presets.loadFactoryPreset (factory[id - PresetMenu::firstFactoryID]);
-    }
-    else if (id >= PresetMenu::firstUserID && id < PresetMenu::noPresetsID && id - PresetMenu::firstUserID < user.size())
-    {
-        presets.loadUserPreset (user[id - PresetMenu::firstUserID]);
-    }
-    else if (id == PresetMenu::saveID)
-    {
-        if (presets.getCurrentPresetName().isNotEmpty() && ! presets.isCurrentFactory())
-            presets.savePreset (presets.getCurrentPresetName());
-        else
-            promptSavePresetAs();
-    }
-    else if (id == PresetMenu::saveAsID)
-    {
-        promptSavePresetAs();
-    }
-    else if (id == PresetMenu::deleteID)
-    {
-        promptDeletePreset();
-    }
-    else if (id == PresetMenu::revealID)
-    {
-        const auto folder = PresetManager::getPresetDirectory();
-        if (folder != juce::File() && ! folder.isDirectory())
-            folder.createDirectory();
-        if (revealInFileBrowser != nullptr)
-            revealInFileBrowser (folder);
-    }
-
-    updatePresetDisplay();
-}
-
-void QuorvaneAudioProcessorEditor::promptSavePresetAs()
-{
-    juce::Component::SafePointer<QuorvaneAudioProcessorEditor> safeThis (this);
-    PromptDialog::showTextPrompt (this, "Save Preset", "Name this preset:", processor.getPresetManager().getCurrentPresetName(),
-                                  "Save", [safeThis] (const juce::String& name)
-                                  {
-                                      if (safeThis == nullptr)
-                                          return;
-                                      safeThis->processor.getPresetManager().savePreset (name);
-                                      safeThis->updatePresetDisplay();
-                                  });
-}
-
-void QuorvaneAudioProcessorEditor::promptDeletePreset()
-{
-    auto& presets = processor.getPresetManager();
-    if (presets.getCurrentPresetName().isEmpty() || presets.isCurrentFactory())
-        return;
-
-    const auto name = presets.getCurrentPresetName();
-    juce::Component::SafePointer<QuorvaneAudioProcessorEditor> safeThis (this);
-    PromptDialog::showConfirm (this, "Delete Preset", "Delete \"" + name + "\"?\nThis cannot be undone.", "Delete",
-                               [safeThis, name]
-                               {
-                                   if (safeThis == nullptr)
-                                       return;
-                                   safeThis->processor.getPresetManager().deletePreset (name);
-                                   safeThis->updatePresetDisplay();
-                               });
-}
 } // namespace Quorvane

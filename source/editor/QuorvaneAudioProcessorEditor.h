@@ -12,8 +12,10 @@
 #include "displays/SpectralShapeEditor.h"
 #include "displays/SpectrumAnalyzer.h"
 #include "editor/DiscreteStepKnob.h"
+#include "editor/EditorBackdrop.h"
 #include "editor/EditorLayout.h"
 #include "editor/ParameterPanel.h"
+#include "editor/PresetBar.h"
 #include "engine/SpectralShapers.h"
 
 namespace Quorvane
@@ -21,7 +23,7 @@ namespace Quorvane
 class QuorvaneAudioProcessor;
 
 // The plug-in window: lays out and wires the displays, the parameter panel, the preset bar and the
-// header controls, paints the pulsing background, and keeps the displays in step with the
+// header controls, paints the pulsing backdrop, and keeps the displays in step with the
 // processor on a 66 ms timer. It changes the processor only through parameters, the two display
 // setters, the preset manager and the published spectral shape. Message thread only.
 class QuorvaneAudioProcessorEditor : public juce::AudioProcessorEditor,
@@ -61,19 +63,9 @@ private:
     void updateLookaheadLabel();
     void updateSpectralButton();
     void publishShape (int inputIndex);
-    void renderBackground();
-    void renderGlows();
-    void renderBackdrop();
     juce::RectangleList<int> opaqueChildArea() const;
     void repaintBackdrop();
     void repaintBanner();
-    juce::Image composeBackdrop (float glowLevel) const;
-
-    void refreshPresetMenu();
-    void updatePresetDisplay();
-    void handlePresetSelection();
-    void promptSavePresetAs();
-    void promptDeletePreset();
 
     float parameterValue (const juce::String& id, float fallback) const;
     void setParameterNormalised (const juce::String& id, float normalised);
@@ -94,12 +86,10 @@ private:
     juce::Label outputLabel;
     float scale = 1.0f;
     juce::ComponentBoundsConstrainer constrainer;
-    juce::Image backgroundImage;
+    EditorBackdrop backdrop;
     float glow = 0.0f;
     float lastPaintedGlow = -1.0f;
-    juce::Rectangle<int> analyzerArea, envelopeArea, panelArea;
-    juce::ComboBox presetBox;
-    bool shownModified = false;
+    PresetBar presetBox;
     SpectrumAnalyzer analyzer;
     SpectralShapeEditor shapeEditor;
     EnvelopeVisualizer envelopeDisplay;
@@ -110,20 +100,6 @@ private:
     bool lookaheadDragging = false;
     bool outputDragging = false;
     SpectralShapers shapeCopy;
-
-    // The glows depend only on the window size and the title, so they are blurred once per size
-    // (display glows, then the title's).
-    juce::Image displayGlowImage;
-    juce::Image titleGlowImage;
-
-    // Everything the window paints beneath its children, composed for one glow level. The analyzer
-    // repaints its area some sixty times a second and the envelope display thirty; each of those
-    // repaints starts with this part of the window, so it costs one opaque copy instead of the
-    // blends of the texture, the shade, the glows and the version line. Every layer is drawn over
-    // the one before, so each pixel is an affine function of the texture's opacity: the backdrop
-    // for any glow is mixed from the two composed once per size at no glow and at full glow.
-    juce::Image backdrop, backdropDim, backdropBright;
-    float backdropGlow = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneAudioProcessorEditor)
 };

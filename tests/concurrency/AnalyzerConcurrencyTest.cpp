@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "displays/SpectrumAnalyzer.h"
+#include "editor/AnalyzerLink.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <atomic>
@@ -22,7 +23,7 @@ TEST (AnalyzerConcurrency, TheViewReadsFramesWhileAudioIsPublishingThem)
 
     auto viewOwner = std::make_unique<SpectrumAnalyzer>();
     auto& view = *viewOwner;
-    view.linkToProcessor (processor);
+    Quorvane::linkAnalyzer (view, processor);
     view.setBounds (0, 0, 732, 325);
 
     std::atomic<bool> running { true };

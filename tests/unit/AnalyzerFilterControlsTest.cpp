@@ -59,11 +59,11 @@ protected:
 
     void press (juce::Point<float> position, int clicks = 1)
     {
-        view.mouseDown (mouseEvent (view, position, now, clicks));
+        view.getFilterControls().mouseDown (mouseEvent (view.getFilterControls(), position, now, clicks));
     }
 
-    void drag (juce::Point<float> position) { view.mouseDrag (mouseEvent (view, position, now)); }
-    void release (juce::Point<float> position) { view.mouseUp (mouseEvent (view, position, now)); }
+    void drag (juce::Point<float> position) { view.getFilterControls().mouseDrag (mouseEvent (view.getFilterControls(), position, now)); }
+    void release (juce::Point<float> position) { view.getFilterControls().mouseUp (mouseEvent (view.getFilterControls(), position, now)); }
 
     juce::RangedAudioParameter& parameter (const char* id) { return *processor.apvts.getParameter (id); }
 
@@ -95,12 +95,12 @@ TEST_P (FrequencyTextBox, TypedTextSetsTheClampedFrequencyOrNothing)
     const auto id = c.highPass ? "input0_hpFreq" : "input0_lpFreq";
     const auto before = value (id);
 
-    view.showFrequencyEditor (c.highPass);
-    auto* box = view.getFrequencyEditor();
+    view.getFilterControls().showFrequencyEditor (c.highPass);
+    auto* box = view.getFilterControls().getFrequencyEditor();
     ASSERT_NE (box, nullptr);
     ASSERT_TRUE (box->isVisible());
     box->setText (c.text, false);
-    view.commitFrequencyEditor();
+    view.getFilterControls().commitFrequencyEditor();
 
     EXPECT_FALSE (box->isVisible());
     if (c.expectedHz > 0.0f)
@@ -137,12 +137,12 @@ TEST_F (FilterControls, TheTextBoxOpensOverTheLabelWithTheCurrentFrequency)
         setFilters (true, c.highPass ? c.hz : 100.0f, true, c.highPass ? 10000.0f : c.hz);
         const auto x = lineX (c.hz);
         const juce::Rectangle<int> label { juce::roundToInt (c.highPass ? x + 8.0f : x - 38.0f), 8, 30, 14 };
-        EXPECT_EQ (c.highPass ? view.getHighPassLabelArea() : view.getLowPassLabelArea(), label) << c.text;
+        EXPECT_EQ (c.highPass ? view.getFilterControls().getHighPassLabelArea() : view.getFilterControls().getLowPassLabelArea(), label) << c.text;
 
         // A click on the label opens the box; a click elsewhere commits and closes it.
         press (label.getCentre().toFloat());
         release (label.getCentre().toFloat());
-        auto* box = view.getFrequencyEditor();
+        auto* box = view.getFilterControls().getFrequencyEditor();
         ASSERT_NE (box, nullptr);
         EXPECT_TRUE (box->isVisible()) << c.text;
         EXPECT_EQ (box->getText(), c.text);
@@ -159,8 +159,8 @@ TEST_F (FilterControls, ReturnAndFocusLossBothCommitTheTypedFrequency)
 {
     setFilters (true, 100.0f, true, 10000.0f);
 
-    view.showFrequencyEditor (false);
-    auto* box = view.getFrequencyEditor();
+    view.getFilterControls().showFrequencyEditor (false);
+    auto* box = view.getFilterControls().getFrequencyEditor();
     ASSERT_NE (box, nullptr);
     box->setText ("2.5k", false);
     EXPECT_TRUE (box->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
@@ -170,8 +170,8 @@ TEST_F (FilterControls, ReturnAndFocusLossBothCommitTheTypedFrequency)
     EXPECT_NEAR (value ("input0_lpFreq"), 2500.0f, 0.5f);
 
     refresh();
-    view.showFrequencyEditor (true);
-    EXPECT_EQ (box, view.getFrequencyEditor()) << "the box is made once and reused";
+    view.getFilterControls().showFrequencyEditor (true);
+    EXPECT_EQ (box, view.getFilterControls().getFrequencyEditor()) << "the box is made once and reused";
     box->setText ("300", false);
     box->focusLost (juce::Component::focusChangedByMouseClick);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
@@ -204,14 +204,14 @@ TEST_P (FilterLineDrag, MovesTheFrequencyAlongTheLogAxisWithinItsRange)
 
     const juce::Point<float> grab { lineX (c.highPass ? 100.0f : 10000.0f), 100.0f };
     press (grab);
-    EXPECT_EQ (view.getDragTarget(), c.highPass ? DragTarget::highPass : DragTarget::lowPass);
+    EXPECT_EQ (view.getFilterControls().getDragTarget(), c.highPass ? DragTarget::highPass : DragTarget::lowPass);
     drag ({ c.toX, 120.0f });
     EXPECT_NEAR (value (id), c.expectedHz, 1.0f) << c.toX;
     EXPECT_TRUE (host.sawChangeOf (parameter (id)));
     EXPECT_FALSE (host.sawChangeOf (parameter (c.highPass ? "input0_lpFreq" : "input0_hpFreq")));
 
     release ({ c.toX, 120.0f });
-    EXPECT_EQ (view.getDragTarget(), DragTarget::none);
+    EXPECT_EQ (view.getFilterControls().getDragTarget(), DragTarget::none);
     const auto settled = value (id);
     drag ({ grab.x, 120.0f });
     EXPECT_EQ (value (id), settled) << "no drag after the release";
@@ -249,14 +249,14 @@ TEST_P (CornerButton, AShortPressTogglesTheFilterOnRelease)
     const auto c = GetParam();
     setFilters (false, 100.0f, false, 10000.0f);
     const auto id = c.highPass ? "input0_hpEnabled" : "input0_lpEnabled";
-    const auto centre = (c.highPass ? view.getHighPassButtonArea() : view.getLowPassButtonArea()).getCentre().toFloat();
+    const auto centre = (c.highPass ? view.getFilterControls().getHighPassButtonArea() : view.getFilterControls().getLowPassButtonArea()).getCentre().toFloat();
 
     for (const auto expectedOn : { true, false })
     {
-        view.mouseDown (mouseEvent (view, centre, now, 1, c.rightButton));
+        view.getFilterControls().mouseDown (mouseEvent (view.getFilterControls(), centre, now, 1, c.rightButton));
         EXPECT_EQ (value (id), expectedOn ? 0.0f : 1.0f) << "nothing happens on the press";
         now += juce::RelativeTime::milliseconds (c.pressMs);
-        view.mouseUp (mouseEvent (view, centre, now, 1, c.rightButton));
+        view.getFilterControls().mouseUp (mouseEvent (view.getFilterControls(), centre, now, 1, c.rightButton));
 
         if (! c.toggles)
         {
@@ -313,14 +313,14 @@ TEST_F (FilterControls, APressPicksTheFilterItIsNearOrTheOneOfItsHalfInTheTopStr
     {
         setFilters (c.hpOn, 100.0f, c.lpOn, 10000.0f);
         press (c.at, c.clicks);
-        EXPECT_EQ (view.getDragTarget(), c.target) << c.name;
-        const auto* box = view.getFrequencyEditor();
+        EXPECT_EQ (view.getFilterControls().getDragTarget(), c.target) << c.name;
+        const auto* box = view.getFilterControls().getFrequencyEditor();
         EXPECT_EQ (box != nullptr && box->isVisible(), c.opensTextBox) << c.name;
         release (c.at);
         if (c.opensTextBox)
         {
-            view.getFrequencyEditor()->setText ({}, false);
-            view.commitFrequencyEditor();
+            view.getFilterControls().getFrequencyEditor()->setText ({}, false);
+            view.getFilterControls().commitFrequencyEditor();
         }
         EXPECT_TRUE (host.changes.empty()) << c.name << ": a press alone writes nothing";
     }
@@ -333,13 +333,13 @@ TEST_F (FilterControls, WithoutAParameterTreeTheMouseDoesNothing)
     unlinked.setBounds (0, 0, analyzerWidth, analyzerHeight);
     unlinked.timerCallback();
 
-    const auto centre = unlinked.getHighPassButtonArea().getCentre().toFloat();
-    unlinked.mouseDown (mouseEvent (unlinked, centre, now));
-    unlinked.mouseUp (mouseEvent (unlinked, centre, now));
-    unlinked.mouseDown (mouseEvent (unlinked, { 120.0f, 20.0f }, now));
-    unlinked.mouseDrag (mouseEvent (unlinked, { 300.0f, 20.0f }, now));
+    const auto centre = unlinked.getFilterControls().getHighPassButtonArea().getCentre().toFloat();
+    unlinked.getFilterControls().mouseDown (mouseEvent (unlinked.getFilterControls(), centre, now));
+    unlinked.getFilterControls().mouseUp (mouseEvent (unlinked.getFilterControls(), centre, now));
+    unlinked.getFilterControls().mouseDown (mouseEvent (unlinked.getFilterControls(), { 120.0f, 20.0f }, now));
+    unlinked.getFilterControls().mouseDrag (mouseEvent (unlinked.getFilterControls(), { 300.0f, 20.0f }, now));
 
-    EXPECT_EQ (unlinked.getDragTarget(), DragTarget::none);
+    EXPECT_EQ (unlinked.getFilterControls().getDragTarget(), DragTarget::none);
     EXPECT_TRUE (host.changes.empty());
     EXPECT_EQ (value ("input0_hpEnabled"), 0.0f);
 }
@@ -353,8 +353,8 @@ TEST_F (FilterControls, HoverSetsTheCursorAndTheTooltip)
         const char* tooltip;
         juce::MouseCursor::StandardCursorType cursor;
     } cases[] = {
-        { view.getHighPassButtonArea().getCentre().toFloat(), "High-Pass Filter: Click to toggle.", juce::MouseCursor::PointingHandCursor },
-        { view.getLowPassButtonArea().getCentre().toFloat(), "Low-Pass Filter: Click to toggle.", juce::MouseCursor::PointingHandCursor },
+        { view.getFilterControls().getHighPassButtonArea().getCentre().toFloat(), "High-Pass Filter: Click to toggle.", juce::MouseCursor::PointingHandCursor },
+        { view.getFilterControls().getLowPassButtonArea().getCentre().toFloat(), "Low-Pass Filter: Click to toggle.", juce::MouseCursor::PointingHandCursor },
         { { lineX (100.0f) + 20.0f, 100.0f }, "HP Filter: Drag to adjust frequency. Double-click to type value.", juce::MouseCursor::LeftRightResizeCursor },
         { { lineX (10000.0f) - 20.0f, 100.0f }, "LP Filter: Drag to adjust frequency. Double-click to type value.", juce::MouseCursor::LeftRightResizeCursor },
         { { lineX (100.0f), 250.0f }, "Spectrum Analyzer", juce::MouseCursor::NormalCursor },
@@ -363,16 +363,16 @@ TEST_F (FilterControls, HoverSetsTheCursorAndTheTooltip)
 
     for (const auto& c : cases)
     {
-        view.mouseMove (mouseEvent (view, c.at, now));
-        EXPECT_EQ (view.getTooltip(), c.tooltip);
-        EXPECT_TRUE (view.getMouseCursor() == juce::MouseCursor (c.cursor)) << c.tooltip;
+        view.getFilterControls().mouseMove (mouseEvent (view.getFilterControls(), c.at, now));
+        EXPECT_EQ (view.getFilterControls().getTooltip(), c.tooltip);
+        EXPECT_TRUE (view.getFilterControls().getMouseCursor() == juce::MouseCursor (c.cursor)) << c.tooltip;
     }
 }
 
 TEST_F (FilterControls, SlopeBoxesFollowAndSetTheSlopeParameters)
 {
-    auto& hp = view.getHighPassSlopeBox();
-    auto& lp = view.getLowPassSlopeBox();
+    auto& hp = view.getFilterControls().getHighPassSlopeBox();
+    auto& lp = view.getFilterControls().getLowPassSlopeBox();
     for (auto* box : { &hp, &lp })
     {
         ASSERT_EQ (box->getNumItems(), 3);
@@ -405,12 +405,12 @@ TEST (AnalyzerFilterControlsLayout, ChildrenAndButtonsSitWhereTheyArePlaced)
     {
         SpectrumAnalyzer view;
         view.setBounds (0, 0, width, 300);
-        EXPECT_EQ (view.getHighPassButtonArea(), juce::Rectangle<int> (4, 4, 24, 24));
-        EXPECT_EQ (view.getLowPassButtonArea(), juce::Rectangle<int> (width - 28, 4, 24, 24));
-        EXPECT_EQ (view.getHighPassSlopeBox().getBounds(), juce::Rectangle<int> (30, 7, 32, 18));
-        EXPECT_EQ (view.getLowPassSlopeBox().getBounds(), juce::Rectangle<int> (width - 62, 7, 32, 18));
+        EXPECT_EQ (view.getFilterControls().getHighPassButtonArea(), juce::Rectangle<int> (4, 4, 24, 24));
+        EXPECT_EQ (view.getFilterControls().getLowPassButtonArea(), juce::Rectangle<int> (width - 28, 4, 24, 24));
+        EXPECT_EQ (view.getFilterControls().getHighPassSlopeBox().getBounds(), juce::Rectangle<int> (30, 7, 32, 18));
+        EXPECT_EQ (view.getFilterControls().getLowPassSlopeBox().getBounds(), juce::Rectangle<int> (width - 62, 7, 32, 18));
         EXPECT_EQ (view.getFFTSizeBox().getBounds(), juce::Rectangle<int> ((width - 132) / 2, 7, 132, 18));
-        EXPECT_TRUE (view.getFFTSizeBox().isVisible() && view.getHighPassSlopeBox().isVisible() && view.getLowPassSlopeBox().isVisible());
+        EXPECT_TRUE (view.getFFTSizeBox().isVisible() && view.getFilterControls().getHighPassSlopeBox().isVisible() && view.getFilterControls().getLowPassSlopeBox().isVisible());
     }
 }
 
@@ -446,8 +446,8 @@ TEST_F (FilterControls, ActiveFiltersDrawCutAreasLinesLabelsAndLitButtons)
     EXPECT_NEAR ((rows.front() + rows.back()) / 2.0, expectedY, 2.5);
 
     // Labels: "100" right of the high-pass line, "2.5k" left of the low-pass line, on surface panels.
-    const auto hpLabel = view.getHighPassLabelArea();
-    const auto lpLabel = view.getLowPassLabelArea();
+    const auto hpLabel = view.getFilterControls().getHighPassLabelArea();
+    const auto lpLabel = view.getFilterControls().getLowPassLabelArea();
     EXPECT_EQ (hpLabel, juce::Rectangle<int> (juce::roundToInt (lineX (100.0f) + 8.0f), 8, 30, 14));
     EXPECT_EQ (lpLabel, juce::Rectangle<int> (juce::roundToInt (lineX (2500.0f) - 38.0f), 8, 30, 14));
     const auto panel = Palette::background.overlaidWith (Palette::withAlpha (Palette::surface, 178));
@@ -460,8 +460,8 @@ TEST_F (FilterControls, ActiveFiltersDrawCutAreasLinesLabelsAndLitButtons)
 
     // Lit buttons: the icon's top stroke in the accent. Unlit, it is a dim grey.
     const auto iconTop = [] (juce::Rectangle<int> button) { return juce::Point<int> (button.getCentreX(), button.getY() + 7); };
-    const auto hpIcon = iconTop (view.getHighPassButtonArea());
-    const auto lpIcon = iconTop (view.getLowPassButtonArea());
+    const auto hpIcon = iconTop (view.getFilterControls().getHighPassButtonArea());
+    const auto lpIcon = iconTop (view.getFilterControls().getLowPassButtonArea());
     EXPECT_TRUE (isAccentLike (image.getPixelAt (hpIcon.x, hpIcon.y)));
     EXPECT_TRUE (isAccentLike (image.getPixelAt (lpIcon.x, lpIcon.y)));
 

@@ -5,6 +5,7 @@
 
 #include "displays/QuorvaneLookAndFeel.h"
 #include "displays/SpectrumAnalyzer.h"
+#include "editor/AnalyzerLink.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <cmath>
@@ -101,7 +102,7 @@ protected:
         ASSERT_TRUE (processor.setBusesLayout (Quorvane::QuorvaneAudioProcessor::stereoSidechainLayout()));
         processor.prepareToPlay (sampleRate, blockSize);
         view.setLookAndFeel (&lookAndFeel);
-        view.linkToProcessor (processor);
+        Quorvane::linkAnalyzer (view, processor);
         view.setBounds (0, 0, analyzerWidth, analyzerHeight);
     }
 

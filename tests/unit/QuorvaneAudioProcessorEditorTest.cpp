@@ -29,11 +29,11 @@ public:
     juce::Label& lookaheadLabel() { return editor.lookaheadLabel; }
     juce::Label& outputLabel() { return editor.outputLabel; }
     SpectralShapeEditor& shapeEditor() { return editor.shapeEditor; }
-    const juce::Image& backgroundImage() const { return editor.backgroundImage; }
+    const juce::Image& backgroundImage() const { return editor.backdrop.getTexture(); }
     const juce::String& bannerText() const { return editor.bannerText; }
     int bannerCountdown() const { return editor.bannerCountdown; }
     float& glow() { return editor.glow; }
-    juce::Image composeBackdrop (float glowLevel) const { return editor.composeBackdrop (glowLevel); }
+    juce::Image composeBackdrop (float glowLevel) const { return editor.backdrop.compose (glowLevel); }
     juce::RectangleList<int> opaqueChildArea() const { return editor.opaqueChildArea(); }
     SpectrumAnalyzer& analyzer() { return editor.analyzer; }
     EnvelopeVisualizer& envelopeDisplay() { return editor.envelopeDisplay; }

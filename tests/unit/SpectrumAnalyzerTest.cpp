@@ -157,7 +157,7 @@ TEST (SpectrumAnalyzerFFTSize, ItemTextsFollowTheSampleRateAndTheBoxDrivesThePro
     Quorvane::QuorvaneAudioProcessor processor;
     processor.prepareToPlay (48000.0, blockSize);
     SpectrumAnalyzer view;
-    view.linkToProcessor (processor);
+    Quorvane::linkAnalyzer (view, processor);
     view.timerCallback();
     EXPECT_EQ (view.getFFTSizeBox().getItemText (0), "2048 / 23.4 Hz / 43 ms");
     EXPECT_EQ (view.getFFTSizeBox().getItemText (2), "8192 / 5.9 Hz / 171 ms");
@@ -498,7 +498,7 @@ TEST_F (LiveAnalyzer, TheViewHoldsAnAnalyzerReaderForItsLifetime)
     EXPECT_EQ (feeds.getNumAnalyzerReaders(), 1);
     {
         SpectrumAnalyzer second;
-        second.linkToProcessor (processor);
+        Quorvane::linkAnalyzer (second, processor);
         EXPECT_EQ (feeds.getNumAnalyzerReaders(), 2);
         second.setAnalyzerFeeds (&feeds);
         EXPECT_EQ (feeds.getNumAnalyzerReaders(), 2) << "relinking keeps one registration";
@@ -517,7 +517,7 @@ TEST_F (LiveAnalyzer, AViewOpenedWhileAudioRunsDrawsThePadsSpectrum)
 
     SpectrumAnalyzer late;
     late.setLookAndFeel (&lookAndFeel);
-    late.linkToProcessor (processor);
+    Quorvane::linkAnalyzer (late, processor);
     late.setBounds (0, 0, analyzerWidth, analyzerHeight);
     ticked = &late;
     run (0.5);

@@ -9,6 +9,10 @@ namespace Quorvane
 class FixedTempoPlayHead final : public juce::AudioPlayHead
 {
 public:
+    // The tempi the tools take on their command lines.
+    static constexpr double kMinTempo = 1.0;
+    static constexpr double kMaxTempo = 999.0;
+
     // Message thread.
     FixedTempoPlayHead (double tempoBpm, double sampleRate);
 

@@ -1,5 +1,5 @@
 #include "DemoSignals.h"
-#include "RenderOptions.h"
+#include "CommandLine.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -46,7 +46,7 @@ int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    auto args = Quorvane::RenderOptions::argumentsOf (argc, argv);
+    auto args = Quorvane::CommandLine::arguments (argc, argv);
 
     if (args.contains ("--help") || args.contains ("-h"))
     {
@@ -62,7 +62,7 @@ int main (int argc, char* argv[])
     {
         if ((args[i] == "--seconds" || args[i] == "--rate") && i + 1 < args.size())
         {
-            const auto value = Quorvane::RenderOptions::parseNumber (args[i + 1]);
+            const auto value = Quorvane::CommandLine::parseNumber (args[i + 1]);
             const auto valid = value.has_value() && (args[i] == "--seconds" ? (*value > 0.0 && *value <= 3600.0)
                                                                             : (*value >= 8000.0 && *value <= 384000.0));
             if (! valid)

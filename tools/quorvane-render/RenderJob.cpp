@@ -1,5 +1,7 @@
 #include "RenderJob.h"
 
+#include "CommandLine.h"
+
 #include "FixedTempoPlayHead.h"
 #include "RenderInterruption.h"
 #include "RenderPlot.h"
@@ -313,7 +315,7 @@ juce::Result RenderJob::applySettings (QuorvaneAudioProcessor& processor)
         }
 
         const auto& range = parameter->getNormalisableRange();
-        const auto number = RenderOptions::parseNumber (text);
+        const auto number = CommandLine::parseNumber (text);
         float plain = 0.0f;
 
         if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))

@@ -1,5 +1,6 @@
 #include "RenderInterruption.h"
 #include "RenderJob.h"
+#include "CommandLine.h"
 
 #include <juce_events/juce_events.h>
 
@@ -20,7 +21,7 @@ int main (int argc, char* argv[])
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
         Quorvane::RenderInterruption::install();
 
-        const auto args = Quorvane::RenderOptions::argumentsOf (argc, argv);
+        const auto args = Quorvane::CommandLine::arguments (argc, argv);
 
 #if JUCE_WINDOWS
         const auto errIsTerminal = _isatty (_fileno (stderr)) != 0;

@@ -1,8 +1,8 @@
 #include "RenderOptions.h"
 
-#include <cerrno>
+#include "CommandLine.h"
+
 #include <cmath>
-#include <cstdlib>
 
 namespace Quorvane
 {
@@ -17,22 +17,6 @@ namespace
         return { arg, std::nullopt };
     }
 } // namespace
-
-std::optional<double> RenderOptions::parseNumber (const juce::String& text)
-{
-    const auto trimmed = text.trim().toStdString();
-    if (trimmed.empty())
-        return std::nullopt;
-
-    char* end = nullptr;
-    errno = 0;
-    const auto value = std::strtod (trimmed.c_str(), &end);
-
-    if (end != trimmed.c_str() + trimmed.size() || errno == ERANGE || ! std::isfinite (value))
-        return std::nullopt;
-
-    return value;
-}
 
 RenderOptions::ParseResult RenderOptions::parse (const juce::StringArray& args, const juce::File& workingDirectory,
                                                  RenderOptions& destination)
@@ -135,7 +119,7 @@ RenderOptions::ParseResult RenderOptions::parse (const juce::StringArray& args, 
         }
         else if (canonical == "--tempo")
         {
-            const auto tempo = parseNumber (value);
+            const auto tempo = CommandLine::parseNumber (value);
             if (! tempo.has_value() || *tempo < kMinTempo || *tempo > kMaxTempo)
                 return fail ("--tempo expects beats per minute between " + juce::String (kMinTempo, 0) + " and "
                              + juce::String (kMaxTempo, 0) + ", got '" + value + "'");
@@ -144,7 +128,7 @@ RenderOptions::ParseResult RenderOptions::parse (const juce::StringArray& args, 
         }
         else if (canonical == "--block")
         {
-            const auto block = parseNumber (value);
+            const auto block = CommandLine::parseNumber (value);
             if (! block.has_value() || *block != std::floor (*block) || *block < 1.0 || *block > kMaxBlockSize)
                 return fail ("--block expects a whole number of samples from 1 to " + juce::String (kMaxBlockSize)
                              + ", got '" + value + "'");
@@ -170,14 +154,6 @@ RenderOptions::ParseResult RenderOptions::parse (const juce::StringArray& args, 
     destination = std::move (options);
     result.ok = true;
     return result;
-}
-
-juce::StringArray RenderOptions::argumentsOf (int argc, const char* const* argv)
-{
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-    return args;
 }
 
 juce::String RenderOptions::helpText()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FixedTempoPlayHead.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -25,8 +27,8 @@ struct RenderOptions
     bool listPresets = false;                                         // --list-presets: print the names, render nothing
 
     static constexpr int kMaxBlockSize = 65536;
-    static constexpr double kMinTempo = 1.0;
-    static constexpr double kMaxTempo = 999.0;
+    static constexpr double kMinTempo = FixedTempoPlayHead::kMinTempo;
+    static constexpr double kMaxTempo = FixedTempoPlayHead::kMaxTempo;
 
     struct ParseResult
     {
@@ -40,14 +42,7 @@ struct RenderOptions
     static ParseResult parse (const juce::StringArray& args, const juce::File& workingDirectory,
                               RenderOptions& destination);
 
-    // Any thread. A program's arguments after its name, decoded as UTF-8.
-    static juce::StringArray argumentsOf (int argc, const char* const* argv);
-
     // Any thread. The --help text.
     static juce::String helpText();
-
-    // Any thread. The whole text as a finite decimal number, or nothing: trailing garbage, NaN and
-    // infinities are refused rather than read as 0 the way juce::String::getDoubleValue would.
-    static std::optional<double> parseNumber (const juce::String& text);
 };
 } // namespace Quorvane

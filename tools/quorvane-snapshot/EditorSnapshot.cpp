@@ -2,7 +2,7 @@
 
 #include "DemoSignals.h"
 #include "FixedTempoPlayHead.h"
-#include "RenderOptions.h"
+#include "CommandLine.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <ostream>
@@ -264,10 +264,10 @@ int EditorSnapshot::runCommandLine (const juce::StringArray& args, const juce::F
         else if (arg == "--seconds" || arg == "--tempo")
         {
             ok = value (text);
-            const auto number = ok ? RenderOptions::parseNumber (text) : std::nullopt;
+            const auto number = ok ? CommandLine::parseNumber (text) : std::nullopt;
             const auto isSeconds = arg == "--seconds";
             ok = number.has_value() && (isSeconds ? (*number > 0.0 && *number <= 600.0)
-                                                  : (*number >= RenderOptions::kMinTempo && *number <= RenderOptions::kMaxTempo));
+                                                  : (*number >= FixedTempoPlayHead::kMinTempo && *number <= FixedTempoPlayHead::kMaxTempo));
             if (ok)
                 (isSeconds ? options.seconds : options.tempoBpm) = *number;
         }

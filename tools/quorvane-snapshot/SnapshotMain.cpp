@@ -1,5 +1,5 @@
 #include "EditorSnapshot.h"
-#include "RenderOptions.h"
+#include "CommandLine.h"
 
 #include <juce_events/juce_events.h>
 
@@ -10,6 +10,6 @@ int main (int argc, char* argv[])
     // The editor, its timers and its fonts need JUCE's message manager.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    return Quorvane::EditorSnapshot::runCommandLine (Quorvane::RenderOptions::argumentsOf (argc, argv),
+    return Quorvane::EditorSnapshot::runCommandLine (Quorvane::CommandLine::arguments (argc, argv),
                                                      juce::File::getCurrentWorkingDirectory(), std::cout, std::cerr);
 }

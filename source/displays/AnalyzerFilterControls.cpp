@@ -1,0 +1,467 @@
+#include "AnalyzerFilterControls.h"
+
+#include "Palette.h"
+#include "engine/DisplayFeeds.h"
+#include "engine/TriggerInputs.h"
+#include "state/ParameterIDs.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quorvane
+{
+namespace
+{
+constexpr int kMinOrder = DisplayFeeds::kMinOrder;
+constexpr int kMaxOrder = DisplayFeeds::kMaxOrder;
+constexpr float kFilterGrabDistance = 30.0f;
+constexpr float kFilterCutSideReach = 80.0f;
+
+juce::Path cornerButtonIcon (juce::Rectangle<float> button, bool highPass)
+{
+    const auto left = button.getX() + 7.0f;
+    const auto top = button.getY() + 7.0f;
+    const auto right = left + std::max (button.getWidth() - 14.0f, 0.0f);
+    const auto bottom = top + std::max (button.getHeight() - 14.0f, 0.0f);
+    const auto middle = (left + right) * 0.5f;
+
+    juce::Path icon;
+    if (highPass)
+    {
+        icon.startNewSubPath (right, top);
+        icon.lineTo (middle, top);
+        icon.lineTo (left, bottom);
+    }
+    else
+    {
+        icon.startNewSubPath (left, top);
+        icon.lineTo (middle, top);
+        icon.lineTo (right, bottom);
+    }
+    return icon;
+}
+
+// "2.5k" at and above 1 kHz, else whole hertz ("100").
+juce::String frequencyText (float frequency, int decimals)
+{
+    if (frequency >= 1000.0f)
+        return juce::String (frequency / 1000.0f, decimals) + "k";
+    return juce::String ((int) frequency);
+}
+} // namespace
+
+void buildFilterCurve (juce::Path& path, const AnalyzerFilters& filters, bool highPass, float width, float height,
+                       bool startNewSubPath)
+{
+    const auto corner = highPass ? filters.hpFreq : filters.lpFreq;
+    const auto slope = highPass ? filters.hpSlope : filters.lpSlope;
+
+    for (int n = 0; n <= 100; ++n)
+    {
+        const auto s = highPass ? n : 100 - n;
+        const auto x = width * (float) s / 100.0f;
+        const auto magnitude = AnalyzerFilters::factor (FrequencyAxis::xToFrequency (x, width), corner, slope, highPass);
+        const auto y = (1.0f - AnalyzerModel::levelToUnit (20.0f * std::log10 (std::max (magnitude, 1.0e-5f)))) * height;
+
+        if (n == 0 && startNewSubPath)
+            path.startNewSubPath (x, y);
+        else
+            path.lineTo (x, y);
+    }
+}
+
+//==============================================================================
+AnalyzerFilterControls::AnalyzerFilterControls()
+{
+    setupFFTSizeComboBox();
+    setupSlopeBox (hpSlopeBox, "HP Filter Slope (dB/oct)");
+    setupSlopeBox (lpSlopeBox, "LP Filter Slope (dB/oct)");
+    addAndMakeVisible (fftSizeBox);
+    addAndMakeVisible (hpSlopeBox);
+    addAndMakeVisible (lpSlopeBox);
+    setOpaque (false);
+}
+
+AnalyzerFilterControls::~AnalyzerFilterControls()
+{
+    frequencyEditor.reset();
+    hpSlopeAttachment.reset();
+    lpSlopeAttachment.reset();
+}
+
+void AnalyzerFilterControls::setParameterTree (juce::AudioProcessorValueTreeState* tree)
+{
+    parameters = tree;
+    lookUpParameters();
+}
+
+void AnalyzerFilterControls::setSelectedInput (int inputIndex)
+{
+    selectedInput = inputIndex;
+    lookUpParameters();
+    attachSlopeControls();
+}
+
+void AnalyzerFilterControls::lookUpParameters()
+{
+    filterParameters = {};
+    if (parameters == nullptr)
+        return;
+
+    const auto raw = [this] (const char* suffix) { return parameters->getRawParameterValue (inputParamID (selectedInput, suffix)); };
+    const auto parameter = [this] (const char* suffix) { return parameters->getParameter (inputParamID (selectedInput, suffix)); };
+
+    filterParameters.hpEnabled = raw (ParamIDs::hpEnabled);
+    filterParameters.hpFreq = raw (ParamIDs::hpFreq);
+    filterParameters.hpSlope = raw (ParamIDs::hpSlope);
+    filterParameters.lpEnabled = raw (ParamIDs::lpEnabled);
+    filterParameters.lpFreq = raw (ParamIDs::lpFreq);
+    filterParameters.lpSlope = raw (ParamIDs::lpSlope);
+    filterParameters.hpEnabledParameter = parameter (ParamIDs::hpEnabled);
+    filterParameters.hpFreqParameter = parameter (ParamIDs::hpFreq);
+    filterParameters.lpEnabledParameter = parameter (ParamIDs::lpEnabled);
+    filterParameters.lpFreqParameter = parameter (ParamIDs::lpFreq);
+}
+
+void AnalyzerFilterControls::attachSlopeControls()
+{
+    hpSlopeAttachment.reset();
+    lpSlopeAttachment.reset();
+    if (parameters == nullptr)
+        return;
+
+    if (auto* hp = parameters->getParameter (inputParamID (selectedInput, ParamIDs::hpSlope)))
+        hpSlopeAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*hp, hpSlopeBox);
+    if (auto* lp = parameters->getParameter (inputParamID (selectedInput, ParamIDs::lpSlope)))
+        lpSlopeAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*lp, lpSlopeBox);
+}
+
+bool AnalyzerFilterControls::mirrorParameters()
+{
+    if (parameters == nullptr || filterParameters.hpEnabled == nullptr)
+        return false;
+
+    auto next = filters;
+    next.hpOn = filterParameters.hpEnabled->load() > 0.5f;
+    next.lpOn = filterParameters.lpEnabled->load() > 0.5f;
+    next.hpFreq = filterParameters.hpFreq->load();
+    next.lpFreq = filterParameters.lpFreq->load();
+    next.hpSlope = (int) filterParameters.hpSlope->load();
+    next.lpSlope = (int) filterParameters.lpSlope->load();
+
+    const auto changed = next != filters;
+    filters = next;
+    return changed;
+}
+
+//==============================================================================
+void AnalyzerFilterControls::setupFFTSizeComboBox()
+{
+    populateFFTSizeItems();
+    fftSizeBox.setSelectedId (kMaxOrder, juce::dontSendNotification);
+    fftSizeBox.setTooltip ("Analyzer resolution (FFT size). Each choice shows its frequency resolution and its window "
+                           "length: finer detail costs time smearing, so smaller windows read transients more sharply.");
+    fftSizeBox.setJustificationType (juce::Justification::centred);
+    fftSizeBox.onChange = [this] {
+        const auto id = fftSizeBox.getSelectedId();
+        if (id >= kMinOrder && id <= kMaxOrder && onFFTOrderChanged)
+            onFFTOrderChanged (id);
+    };
+}
+
+void AnalyzerFilterControls::showFFTOrder (int order)
+{
+    const auto clamped = AnalyzerModel::clampOrder (order);
+    if (fftSizeBox.getSelectedId() != clamped)
+        fftSizeBox.setSelectedId (clamped, juce::dontSendNotification);
+}
+
+void AnalyzerFilterControls::showSampleRate (float sampleRate)
+{
+    if (std::abs (sampleRate - sampleRateShown) <= 0.1f)
+        return;
+
+    sampleRateShown = sampleRate;
+    populateFFTSizeItems();
+}
+
+void AnalyzerFilterControls::populateFFTSizeItems()
+{
+    const auto remembered = fftSizeBox.getSelectedId();
+    fftSizeBox.clear (juce::dontSendNotification);
+
+    const auto sampleRate = sampleRateShown > 0.0f ? (double) sampleRateShown : 44100.0;
+    for (int order = kMinOrder; order <= kMaxOrder; ++order)
+    {
+        const auto size = 1 << order;
+        fftSizeBox.addItem (juce::String (size) + " / " + juce::String (sampleRate / size, 1) + " Hz" + " / "
+                                + juce::String (juce::roundToInt (size * 1000.0 / sampleRate)) + " ms",
+                            order);
+    }
+
+    if (remembered >= kMinOrder && remembered <= kMaxOrder)
+        fftSizeBox.setSelectedId (remembered, juce::dontSendNotification);
+}
+
+void AnalyzerFilterControls::setupSlopeBox (juce::ComboBox& box, const juce::String& tooltip)
+{
+    box.addItem ("12", 1);
+    box.addItem ("24", 2);
+    box.addItem ("48", 3);
+    box.setSelectedId (1, juce::dontSendNotification);
+    box.setTooltip (tooltip);
+    box.setJustificationType (juce::Justification::centred);
+}
+
+//==============================================================================
+void AnalyzerFilterControls::paint (juce::Graphics& g)
+{
+    if (filters.hpOn)
+        paintFilterLine (g, true);
+    if (filters.lpOn)
+        paintFilterLine (g, false);
+
+    paintCornerButton (g, true);
+    paintCornerButton (g, false);
+}
+
+float AnalyzerFilterControls::filterLineX (bool highPass) const noexcept
+{
+    return FrequencyAxis::frequencyToX (highPass ? filters.hpFreq : filters.lpFreq, (float) getWidth());
+}
+
+void AnalyzerFilterControls::paintFilterLine (juce::Graphics& g, bool highPass)
+{
+    filterPath.clear();
+    buildFilterCurve (filterPath, filters, highPass, (float) getWidth(), (float) getHeight(), true);
+
+    g.setColour (Palette::withAlpha (Palette::accentGlow, 63));
+    g.strokePath (filterPath, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved));
+    g.setColour (Palette::withAlpha (Palette::accent, 230));
+    g.strokePath (filterPath, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved));
+
+    const auto corner = highPass ? filters.hpFreq : filters.lpFreq;
+    const auto x = filterLineX (highPass);
+    const juce::Rectangle<int> label { juce::roundToInt (highPass ? x + 8.0f : x - 38.0f), 8, 30, 14 };
+    (highPass ? hpLabelArea : lpLabelArea) = label;
+
+    g.setColour (Palette::withAlpha (Palette::surface, 178));
+    g.fillRoundedRectangle ((float) label.getX() - 2.0f, 7.0f, 34.0f, 16.0f, 4.0f);
+    g.setFont (juce::Font (10.0f));
+    g.setColour (Palette::withAlpha (Palette::accent, 230));
+    g.drawText (frequencyText (corner, 1), label, juce::Justification::centred, false);
+}
+
+void AnalyzerFilterControls::paintCornerButton (juce::Graphics& g, bool highPass)
+{
+    const auto area = (highPass ? hpButtonArea : lpButtonArea).toFloat();
+    const auto on = highPass ? filters.hpOn : filters.lpOn;
+
+    g.setColour (Palette::backgroundVeil);
+    g.fillRoundedRectangle (area, 4.0f);
+
+    g.setColour (on ? Palette::withAlpha (Palette::accent, 230) : Palette::withAlpha (Palette::textDim, 102));
+    g.strokePath (cornerButtonIcon (area, highPass),
+                  juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
+}
+
+void AnalyzerFilterControls::resized()
+{
+    const auto width = getWidth();
+
+    hpButtonArea = { 4, 4, 24, 24 };
+    hpSlopeBox.setBounds (30, 7, 32, 18);
+    lpButtonArea = { width - 28, 4, 24, 24 };
+    lpSlopeBox.setBounds (width - 62, 7, 32, 18);
+    fftSizeBox.setBounds ((width - 132) / 2, 7, 132, 18);
+    topStripHeight = 38;
+}
+
+//==============================================================================
+bool AnalyzerFilterControls::isInUpperHalf (juce::Point<float> position) const noexcept
+{
+    return position.y < (float) getHeight() / 2.0f;
+}
+
+void AnalyzerFilterControls::mouseMove (const juce::MouseEvent& e)
+{
+    const auto position = e.position;
+
+    if (hpButtonArea.toFloat().contains (position))
+    {
+        setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        setTooltip ("High-Pass Filter: Click to toggle.");
+    }
+    else if (lpButtonArea.toFloat().contains (position))
+    {
+        setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        setTooltip ("Low-Pass Filter: Click to toggle.");
+    }
+    else if (isInUpperHalf (position) && filters.hpOn && std::abs (position.x - filterLineX (true)) <= kFilterGrabDistance)
+    {
+        setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
+        setTooltip ("HP Filter: Drag to adjust frequency. Double-click to type value.");
+    }
+    else if (isInUpperHalf (position) && filters.lpOn && std::abs (position.x - filterLineX (false)) <= kFilterGrabDistance)
+    {
+        setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
+        setTooltip ("LP Filter: Drag to adjust frequency. Double-click to type value.");
+    }
+    else
+    {
+        setMouseCursor (juce::MouseCursor::NormalCursor);
+        setTooltip ("Spectrum Analyzer");
+    }
+}
+
+void AnalyzerFilterControls::mouseDown (const juce::MouseEvent& e)
+{
+    if (parameters == nullptr)
+        return;
+
+    commitFrequencyEditor();
+
+    const auto position = e.position;
+    const auto inHighPassButton = hpButtonArea.toFloat().contains (position);
+    const auto inLowPassButton = lpButtonArea.toFloat().contains (position);
+
+    if (inHighPassButton || inLowPassButton)
+    {
+        // The toggle happens on release, and only for a short press.
+        if (! e.mods.isRightButtonDown())
+        {
+            hpButtonPressed = inHighPassButton;
+            lpButtonPressed = ! inHighPassButton;
+            pressTimeMs = e.eventTime.toMilliseconds();
+        }
+        return;
+    }
+
+    if (filters.hpOn && hpLabelArea.contains (position.toInt()))
+    {
+        showFrequencyEditor (true);
+        return;
+    }
+    if (filters.lpOn && lpLabelArea.contains (position.toInt()))
+    {
+        showFrequencyEditor (false);
+        return;
+    }
+
+    if (! isInUpperHalf (position))
+        return;
+
+    const auto grabOrType = [this, &e] (bool highPass) {
+        if (e.getNumberOfClicks() < 2)
+            dragTarget = highPass ? DragTarget::highPass : DragTarget::lowPass;
+        else
+            showFrequencyEditor (highPass);
+    };
+
+    // Each line can also be grabbed from a strip on its cut side.
+    const auto hpX = filterLineX (true);
+    if (filters.hpOn && (std::abs (position.x - hpX) < kFilterGrabDistance || (position.x >= hpX - kFilterCutSideReach && position.x <= hpX)))
+    {
+        grabOrType (true);
+        return;
+    }
+
+    const auto lpX = filterLineX (false);
+    if (filters.lpOn && (std::abs (position.x - lpX) < kFilterGrabDistance || (position.x >= lpX && position.x <= lpX + kFilterCutSideReach)))
+    {
+        grabOrType (false);
+        return;
+    }
+
+    if (position.y >= (float) topStripHeight)
+        return;
+
+    // In the top strip each half grabs its own filter, or the other one when its own is off.
+    const auto leftHalf = position.x < (float) getWidth() / 2.0f;
+    const auto first = leftHalf ? filters.hpOn : filters.lpOn;
+    const auto second = leftHalf ? filters.lpOn : filters.hpOn;
+
+    if (first)
+        dragTarget = leftHalf ? DragTarget::highPass : DragTarget::lowPass;
+    else if (second)
+        dragTarget = leftHalf ? DragTarget::lowPass : DragTarget::highPass;
+}
+
+void AnalyzerFilterControls::mouseDrag (const juce::MouseEvent& e)
+{
+    if (parameters == nullptr || dragTarget == DragTarget::none)
+        return;
+
+    const auto highPass = dragTarget == DragTarget::highPass;
+    const auto frequency = FrequencyAxis::xToFrequency (e.position.x, (float) getWidth());
+    setFrequencyParameter (highPass, std::clamp (frequency, FrequencyAxis::kMinFrequency, highPass ? 2000.0f : FrequencyAxis::kMaxFrequency));
+}
+
+void AnalyzerFilterControls::mouseUp (const juce::MouseEvent& e)
+{
+    dragTarget = DragTarget::none;
+
+    if ((hpButtonPressed || lpButtonPressed) && e.eventTime.toMilliseconds() - pressTimeMs < kTogglePressLimitMs)
+    {
+        auto* parameter = hpButtonPressed ? filterParameters.hpEnabledParameter : filterParameters.lpEnabledParameter;
+        const auto wasOn = hpButtonPressed ? filters.hpOn : filters.lpOn;
+        if (parameter != nullptr)
+            parameter->setValueNotifyingHost (wasOn ? 0.0f : 1.0f);
+    }
+
+    hpButtonPressed = false;
+    lpButtonPressed = false;
+    pressTimeMs = 0;
+}
+
+void AnalyzerFilterControls::setFrequencyParameter (bool highPass, float frequency)
+{
+    if (auto* parameter = highPass ? filterParameters.hpFreqParameter : filterParameters.lpFreqParameter)
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (frequency));
+}
+
+//==============================================================================
+void AnalyzerFilterControls::showFrequencyEditor (bool highPass)
+{
+    editingHighPass = highPass;
+
+    if (frequencyEditor == nullptr)
+    {
+        frequencyEditor = std::make_unique<juce::TextEditor>();
+        frequencyEditor->setJustification (juce::Justification::centred);
+        frequencyEditor->applyFontToAllText (juce::Font (9.0f));
+        frequencyEditor->setColour (juce::TextEditor::backgroundColourId, Palette::surface);
+        frequencyEditor->setColour (juce::TextEditor::textColourId, Palette::text);
+        frequencyEditor->setColour (juce::TextEditor::outlineColourId, Palette::accent);
+        frequencyEditor->setColour (juce::TextEditor::focusedOutlineColourId, Palette::accent);
+        frequencyEditor->setSelectAllWhenFocused (true);
+        frequencyEditor->onReturnKey = [this] { commitFrequencyEditor(); };
+        frequencyEditor->onFocusLost = [this] { commitFrequencyEditor(); };
+        addAndMakeVisible (*frequencyEditor);
+    }
+
+    const auto label = highPass ? hpLabelArea : lpLabelArea;
+    frequencyEditor->setBounds (label.getX() - 10, label.getY() - 4, label.getWidth() + 20, label.getHeight() + 8);
+    frequencyEditor->setText (frequencyText (highPass ? filters.hpFreq : filters.lpFreq, 2), false);
+    frequencyEditor->setVisible (true);
+    if (frequencyEditor->isShowing())
+        frequencyEditor->grabKeyboardFocus();
+}
+
+void AnalyzerFilterControls::commitFrequencyEditor()
+{
+    if (frequencyEditor == nullptr || ! frequencyEditor->isVisible())
+        return;
+
+    const auto text = frequencyEditor->getText().trim().toLowerCase();
+
+    // Hidden first: hiding takes the keyboard focus away, which calls back here.
+    frequencyEditor->setVisible (false);
+
+    // "2.5k" is kilohertz; otherwise the leading number counts, so "1.5kHz" reads as 1.5 Hz.
+    const auto value = text.endsWith ("k") ? text.dropLastCharacters (1).getDoubleValue() * 1000.0 : text.getDoubleValue();
+
+    if (value > 0.0 && parameters != nullptr)
+        setFrequencyParameter (editingHighPass, (float) juce::jlimit (20.0, editingHighPass ? 2000.0 : 20000.0, value));
+}
+} // namespace Quorvane

@@ -1,0 +1,15 @@
+#include "editor/AnalyzerLink.h"
+
+#include "displays/SpectrumAnalyzer.h"
+#include "processor/QuorvaneAudioProcessor.h"
+
+namespace Quorvane
+{
+void linkAnalyzer (SpectrumAnalyzer& analyzer, QuorvaneAudioProcessor& processor)
+{
+    analyzer.setAnalyzerFeeds (&processor.getDisplayFeeds());
+    analyzer.setParameterTree (&processor.apvts);
+    analyzer.onFFTOrderChanged = [&processor] (int order) { processor.setDisplayFFTOrder (order); };
+    analyzer.getFilterControls().showFFTOrder (processor.getDisplayFFTOrder());
+}
+} // namespace Quorvane
