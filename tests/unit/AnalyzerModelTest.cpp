@@ -29,14 +29,14 @@ std::unique_ptr<AnalyzerFrame> flatFrame (float magnitude, int order = 11)
 } // namespace
 
 // The drawn filter curves: -3 dB at the corner whatever the slope, and far from the corner the
-// slope the box names (12, 24, 48 dB per octave), on the cut side only.
+// slope the box names (12, 24, 48 dB per octave: 2, 4 and 8 times 6.02 dB), on the cut side only.
 TEST (AnalyzerFilters, EachSlopeCutsItsDecibelsPerOctaveAndMeetsAtTheCorner)
 {
     const struct
     {
         int slope;
-        float dbPerOctave;
-    } cases[] = { { 0, 12.0f }, { 1, 24.0f }, { 2, 48.0f } };
+        int order;
+    } cases[] = { { 0, 2 }, { 1, 4 }, { 2, 8 } };
 
     for (const auto& c : cases)
     {
@@ -49,7 +49,7 @@ TEST (AnalyzerFilters, EachSlopeCutsItsDecibelsPerOctaveAndMeetsAtTheCorner)
             const auto farther = highPass ? far / 2.0f : far * 2.0f;
             const auto perOctave = db (AnalyzerFilters::factor (far, corner, c.slope, highPass))
                                    - db (AnalyzerFilters::factor (farther, corner, c.slope, highPass));
-            EXPECT_NEAR (perOctave, c.dbPerOctave, 0.01f) << c.slope << (highPass ? " high-pass" : " low-pass");
+            EXPECT_NEAR (perOctave, (float) c.order * db (2.0f), 0.01f) << c.slope << (highPass ? " high-pass" : " low-pass");
 
             const auto pass = highPass ? corner * 16.0f : corner / 16.0f;
             EXPECT_NEAR (AnalyzerFilters::factor (pass, corner, c.slope, highPass), 1.0f, 1.0e-3f);
