@@ -30,7 +30,7 @@ QUORVANE_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config ccache
     juce-modules-source lv2-dev libfftw3-dev libexpat1-dev
     libgtest-dev libbenchmark-dev
-    xvfb xauth fonts-dejavu-core
+    xvfb xauth xdotool fonts-dejavu-core
 )
 
 quorvane_jobs() {

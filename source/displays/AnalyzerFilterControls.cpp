@@ -71,6 +71,36 @@ void buildFilterCurve (juce::Path& path, const AnalyzerFilters& filters, bool hi
 }
 
 //==============================================================================
+AnalyzerFilterControls::ListenToggle::ListenToggle()
+    : juce::Button ("Listen")
+{
+    setClickingTogglesState (true);
+    setTooltip ("Listen: hear the sidechain as the detector hears it, after its filters. Turns off when the window closes.");
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+void AnalyzerFilterControls::ListenToggle::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const auto area = getLocalBounds().toFloat();
+    const auto on = getToggleState();
+
+    g.setColour (on ? Palette::accentWash : Palette::backgroundVeil);
+    g.fillRoundedRectangle (area, 4.0f);
+    g.setColour (on ? Palette::withAlpha (Palette::accent, 230)
+                    : Palette::withAlpha (Palette::textDim, highlighted || down ? 200 : 102));
+    g.drawRoundedRectangle (area.reduced (0.5f), 4.0f, 1.0f);
+
+    // A headphone: the band over the head and the two ear cups.
+    const auto icon = area.withSizeKeepingCentre (12.0f, 10.0f);
+    juce::Path band;
+    band.addCentredArc (icon.getCentreX(), icon.getBottom() - 3.0f, 5.0f, 6.0f, 0.0f,
+                        -juce::MathConstants<float>::halfPi, juce::MathConstants<float>::halfPi, true);
+    g.strokePath (band, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.fillRoundedRectangle (icon.getX(), icon.getBottom() - 4.5f, 3.0f, 4.5f, 1.0f);
+    g.fillRoundedRectangle (icon.getRight() - 3.0f, icon.getBottom() - 4.5f, 3.0f, 4.5f, 1.0f);
+}
+
+//==============================================================================
 AnalyzerFilterControls::AnalyzerFilterControls()
 {
     setupFFTSizeComboBox();
@@ -79,7 +109,17 @@ AnalyzerFilterControls::AnalyzerFilterControls()
     addAndMakeVisible (fftSizeBox);
     addAndMakeVisible (hpSlopeBox);
     addAndMakeVisible (lpSlopeBox);
+    listenToggle.onClick = [this] {
+        if (onListenChanged)
+            onListenChanged (listenToggle.getToggleState());
+    };
+    addAndMakeVisible (listenToggle);
     setOpaque (false);
+}
+
+void AnalyzerFilterControls::setListening (bool shouldListen)
+{
+    listenToggle.setToggleState (shouldListen, juce::dontSendNotification);
 }
 
 AnalyzerFilterControls::~AnalyzerFilterControls()
@@ -271,6 +311,7 @@ void AnalyzerFilterControls::resized()
 
     hpButtonArea = { 4, 4, 24, 24 };
     hpSlopeBox.setBounds (30, 7, 32, 18);
+    listenToggle.setBounds (66, 7, 22, 18);
     lpButtonArea = { width - 28, 4, 24, 24 };
     lpSlopeBox.setBounds (width - 62, 7, 32, 18);
     fftSizeBox.setBounds ((width - 132) / 2, 7, 132, 18);

@@ -49,6 +49,12 @@ public:
     // Called with 11, 12 or 13 when the user picks an FFT size; skipped while empty.
     std::function<void (int)> onFFTOrderChanged;
 
+    // Called when the user switches sidechain listening on or off; skipped while empty.
+    std::function<void (bool)> onListenChanged;
+    // Shows the listen switch on or off without calling onListenChanged.
+    void setListening (bool shouldListen);
+    juce::Button& getListenToggle() noexcept { return listenToggle; }
+
     juce::ComboBox& getFFTSizeBox() noexcept { return fftSizeBox; }
     juce::ComboBox& getHighPassSlopeBox() noexcept { return hpSlopeBox; }
     juce::ComboBox& getLowPassSlopeBox() noexcept { return lpSlopeBox; }
@@ -73,6 +79,15 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
 
 private:
+    // The listen switch beside the high-pass controls: a small headphone drawn in the palette,
+    // lit while the output plays the sidechain.
+    class ListenToggle : public juce::Button
+    {
+    public:
+        ListenToggle();
+        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+    };
+
     // The shown input's filter parameters, looked up once per link or input change.
     struct FilterParameters
     {
@@ -108,6 +123,7 @@ private:
 
     juce::ComboBox fftSizeBox;
     juce::ComboBox hpSlopeBox, lpSlopeBox;
+    ListenToggle listenToggle;
     std::unique_ptr<juce::ComboBoxParameterAttachment> hpSlopeAttachment, lpSlopeAttachment;
     std::unique_ptr<juce::TextEditor> frequencyEditor;
     bool editingHighPass = true;

@@ -11,5 +11,7 @@ void linkAnalyzer (SpectrumAnalyzer& analyzer, QuorvaneAudioProcessor& processor
     analyzer.setParameterTree (&processor.apvts);
     analyzer.onFFTOrderChanged = [&processor] (int order) { processor.setDisplayFFTOrder (order); };
     analyzer.getFilterControls().showFFTOrder (processor.getDisplayFFTOrder());
+    analyzer.getFilterControls().onListenChanged = [&processor] (bool on) { processor.setSidechainListen (on); };
+    analyzer.getFilterControls().setListening (processor.isSidechainListening());
 }
 } // namespace Quorvane

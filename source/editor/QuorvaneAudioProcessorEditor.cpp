@@ -147,6 +147,8 @@ QuorvaneAudioProcessorEditor::~QuorvaneAudioProcessorEditor()
 {
     removeKeyListener (this);
     stopTimer();
+    // Listening is a tool of the open window: no project reopens listening to its sidechain.
+    processor.setSidechainListen (false);
     setLookAndFeel (nullptr);
 
     // The attachments go before the controls they are attached to (reverse declaration order).
@@ -285,10 +287,8 @@ void QuorvaneAudioProcessorEditor::timerCallback()
 
     updateSpectralButton();
 
+    processor.keepSpectralModeMirror();
     const auto spectral = parameterValue (bandModeID, 1.0f) < 0.5f;
-    if (auto* spectralMode = processor.apvts.getParameter (ParamIDs::spectralMode))
-        if ((parameterValue (ParamIDs::spectralMode, 0.0f) > 0.5f) != spectral)
-            spectralMode->setValueNotifyingHost (spectral ? 1.0f : 0.0f);
 
     shapeEditor.setActive (spectral);
 }

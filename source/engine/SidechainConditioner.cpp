@@ -135,17 +135,9 @@ const juce::dsp::IIR::Coefficients<float>& SidechainConditioner::getLowPassCoeff
 }
 
 // Forced inline so the block loop keeps its local level state in registers.
-forcedinline float SidechainConditioner::step (float x, int hpCount, int lpCount, Level& state, const Biquad& hp,
-                                               const Biquad& lp) noexcept
+forcedinline float SidechainConditioner::filter (float x, int hpCount, int lpCount, Level& state, const Biquad& hp,
+                                                 const Biquad& lp) noexcept
 {
-    // One NaN or infinity would stay in the section and DC states for good and silence the
-    // trigger until the next reset; such a sample counts as silence instead.
-    if (! std::isfinite (x))
-        x = 0.0f;
-
-    const auto a = std::abs (x);
-    state.prePeak = a > state.prePeak ? a : state.prePeak * peakDecay;
-
     auto f = x;
 
     for (int i = 0; i < hpCount; ++i)
@@ -157,6 +149,21 @@ forcedinline float SidechainConditioner::step (float x, int hpCount, int lpCount
     const auto y = dcR * state.dcY1 + (f - state.dcX1);
     state.dcX1 = f;
     state.dcY1 = y;
+    return y;
+}
+
+forcedinline float SidechainConditioner::step (float x, int hpCount, int lpCount, Level& state, const Biquad& hp,
+                                               const Biquad& lp) noexcept
+{
+    // One NaN or infinity would stay in the section and DC states for good and silence the
+    // trigger until the next reset; such a sample counts as silence instead.
+    if (! std::isfinite (x))
+        x = 0.0f;
+
+    const auto a = std::abs (x);
+    state.prePeak = a > state.prePeak ? a : state.prePeak * peakDecay;
+
+    const auto y = filter (x, hpCount, lpCount, state, hp, lp);
 
     const auto ay = std::abs (y);
     state.postPeak = ay > state.postPeak ? ay : state.postPeak * peakDecay;
@@ -188,6 +195,23 @@ void SidechainConditioner::process (float* samples, int numSamples) noexcept
 
     for (int i = 0; i < numSamples; ++i)
         samples[i] = step (samples[i], hpCount, lpCount, local, hp, lp);
+
+    level = local;
+}
+
+void SidechainConditioner::filterOnly (float* samples, int numSamples) noexcept
+{
+    if (! hpEnabled && ! lpEnabled)
+        return;
+
+    auto local = level;
+    const auto hp = hpBiquad;
+    const auto lp = lpBiquad;
+    const auto hpCount = activeHighPassStages();
+    const auto lpCount = activeLowPassStages();
+
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = filter (std::isfinite (samples[i]) ? samples[i] : 0.0f, hpCount, lpCount, local, hp, lp);
 
     level = local;
 }

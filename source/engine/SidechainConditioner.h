@@ -48,6 +48,11 @@ public:
     // The same, on numSamples in place. Audio thread.
     void process (float* samples, int numSamples) noexcept;
 
+    // The filters alone, on numSamples in place: the high- and low-pass and the DC blocker the
+    // detector hears through, without the makeup gain; with both filters off the samples stay as
+    // they are. Non-finite samples count as silence. Audio thread.
+    void filterOnly (float* samples, int numSamples) noexcept;
+
     // Audio thread, or any thread that owns the object.
     float getMakeupGain() const noexcept { return level.makeup; }
     bool isHighPassEnabled() const noexcept { return hpEnabled; }
@@ -108,6 +113,8 @@ private:
     float peakDecay = 0.0f;
     double sampleRate = 44100.0;
 
+    // One sample through hpCount and lpCount sections (0 = filter off) and the DC blocker.
+    float filter (float x, int hpCount, int lpCount, Level& state, const Biquad& hp, const Biquad& lp) noexcept;
     // One filtered sample with hpCount and lpCount sections running (0 = filter off).
     float step (float x, int hpCount, int lpCount, Level& state, const Biquad& hp, const Biquad& lp) noexcept;
     int activeHighPassStages() const noexcept { return hpEnabled ? stagesForSlope (hpSlope) : 0; }

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/LookaheadDelay.h"
 #include "engine/PeakMagnitude.h"
 #include "engine/ReleaseShapes.h"
 #include "state/ParameterLayout.h"
@@ -69,6 +70,18 @@ void QuorvaneAudioProcessor::UpdatePoller::timerCallback()
 {
     if (owner.asyncUpdateWanted.exchange (false, std::memory_order_acq_rel))
         owner.triggerAsyncUpdate();
+
+    owner.keepSpectralModeMirror();
+}
+
+void QuorvaneAudioProcessor::keepSpectralModeMirror()
+{
+    // A mirror of input 0's band mode ("Spectral" is band mode 0): a host write to it is brought
+    // back in line.
+    const auto spectral = params.bandMode->load() < 0.5f;
+    if (auto* spectralMode = apvts.getParameter (ParamIDs::spectralMode))
+        if ((spectralMode->getValue() > 0.5f) != spectral)
+            spectralMode->setValueNotifyingHost (spectral ? 1.0f : 0.0f);
 }
 
 const juce::String QuorvaneAudioProcessor::getName() const { return "Quorvane"; }
@@ -82,6 +95,10 @@ void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     displayFeeds.setRequestedOrder (getDisplayFFTOrder());
     displayFeeds.prepare (currentSampleRate);
+
+    // The longest latency: the lookahead's maximum plus the spectral engine's frame.
+    const auto maxLatency = (int) std::ceil (LookaheadDelay::maxDelayMs * currentSampleRate / 1000.0) + SpectralDucker::kLatencySamples + 1;
+    outputSwitch.prepare (currentSampleRate, maxBlock, maxLatency);
 
     broadbandEngine.prepare (currentSampleRate, maxBlock);
     spectralEngine.attachSharedCurve (&shaperCurve);
@@ -118,6 +135,16 @@ void QuorvaneAudioProcessor::releaseResources()
 
 void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    processBlockWith (buffer, false);
+}
+
+void QuorvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processBlockWith (buffer, true);
+}
+
+void QuorvaneAudioProcessor::processBlockWith (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+{
     juce::ScopedNoDenormals noDenormals;
     const auto numSamples = buffer.getNumSamples();
 
@@ -131,6 +158,29 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (buffer.getNumChannels() < 2 || numSamples <= 0)
         return;
 
+    using Source = OutputSwitch::Source;
+    outputSwitch.setSource (bypassed ? Source::dry : (isSidechainListening() ? Source::sidechain : Source::processed));
+
+    const auto pieceLength = outputSwitch.getMaxBlockSize();
+    if (outputSwitch.isProcessedOnly() || numSamples <= pieceLength)
+    {
+        processPiece (buffer);
+        return;
+    }
+
+    // The switch delays the dry and listen signals in rings sized for the prepared block size.
+    for (int start = 0; start < numSamples; start += pieceLength)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        juce::jmin (pieceLength, numSamples - start));
+        processPiece (piece);
+    }
+}
+
+void QuorvaneAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+
     readHostTempo();
 
     applyEngineSettings (forceSettingsReload.exchange (false, std::memory_order_acq_rel));
@@ -143,6 +193,8 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const auto* sidechain = findSidechainChannel (buffer);
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
+
+    outputSwitch.capture (left, right, sidechain, numSamples);
 
     float rawReduction = 0.0f;
     float clampedReduction = 0.0f;
@@ -163,6 +215,16 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         rawReduction = broadbandEngine.getBlockRawReduction();
         clampedReduction = broadbandEngine.getBlockClampedReduction();
         makeupGain = broadbandEngine.getMakeupGain();
+    }
+
+    outputSwitch.render (left, right, numSamples, computeLatencySamples());
+
+    // Bypassed, nothing is ducked; the analyzer shows what leaves the plug-in either way.
+    if (outputSwitch.getSource() == OutputSwitch::Source::dry)
+    {
+        rawReduction = 0.0f;
+        clampedReduction = 0.0f;
+        binReductions = nullptr;
     }
 
     displayFeeds.publishBlock (rawReduction,
@@ -297,6 +359,7 @@ void QuorvaneAudioProcessor::applySidechainFilters() noexcept
     const auto f = EngineSettings::readSidechainFilters (params);
     broadbandEngine.setSidechainFilters (f.hpEnabled, f.hpHz, f.hpSlope, f.lpEnabled, f.lpHz, f.lpSlope);
     spectralEngine.setSidechainFilters (f.hpEnabled, f.hpHz, f.hpSlope, f.lpEnabled, f.lpHz, f.lpSlope);
+    outputSwitch.setSidechainFilters (f.hpEnabled, f.hpHz, f.hpSlope, f.lpEnabled, f.lpHz, f.lpSlope);
 }
 
 void QuorvaneAudioProcessor::publishLatency() noexcept

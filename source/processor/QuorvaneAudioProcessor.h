@@ -8,6 +8,7 @@
 #include "engine/BroadbandDucker.h"
 #include "engine/DisplayFeeds.h"
 #include "engine/InputSettings.h"
+#include "engine/OutputSwitch.h"
 #include "engine/PublishedShaperCurve.h"
 #include "engine/SpectralDucker.h"
 #include "engine/TriggerInputs.h"
@@ -36,6 +37,10 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // The host's bypass: the main input delayed by the reported latency, crossfaded in and out;
+    // the engines go on running underneath so that leaving bypass plays current audio.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -66,6 +71,16 @@ public:
     void setLookaheadDiscrete (bool shouldBeDiscrete);
     // Any thread.
     bool getLookaheadDiscrete() const noexcept { return lookaheadDiscrete.load (std::memory_order_acquire); }
+
+    // Any thread. While on, the output is the sidechain as the detector hears it (after its high-
+    // and low-pass, without makeup gain), delayed like the main path and crossfaded like bypass.
+    // Not a parameter and not saved: the window turns it off when it closes.
+    void setSidechainListen (bool shouldListen) noexcept { sidechainListen.store (shouldListen, std::memory_order_release); }
+    bool isSidechainListening() const noexcept { return sidechainListen.load (std::memory_order_acquire); }
+
+    // Message thread. Brings the host-visible "spectralMode" in line with input 0's band mode; the
+    // processor does so on its own timer whether or not a window is open.
+    void keepSpectralModeMirror();
 
     // Message thread. Labels are kept in the session state only.
     juce::String getSidechainLabel (int inputIndex) const;
@@ -137,6 +152,10 @@ private:
     void followEnvelopeLength() noexcept;
     void applyInputSettings (bool force, EngineChoice choice) noexcept;
     void applySidechainFilters() noexcept;
+    // Audio thread: one host block, bypassed or not; blocks longer than the output switch holds
+    // are processed in pieces while anything but the processed signal is heard.
+    void processBlockWith (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
+    void processPiece (juce::AudioBuffer<float>& buffer) noexcept;
     // prepareToPlay: hands both engines the input settings whole, before any tempo is known.
     void sendInputSettings() noexcept;
     void readHostTempo() noexcept;
@@ -153,6 +172,8 @@ private:
     BroadbandDucker broadbandEngine;
     SpectralDucker spectralEngine;
     PublishedShaperCurve shaperCurve;
+    OutputSwitch outputSwitch;
+    std::atomic<bool> sidechainListen { false };
 
     std::atomic<bool> sidechainConnected { false };
     std::atomic<bool> sidechainActive { false };

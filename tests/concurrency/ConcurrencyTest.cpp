@@ -1,5 +1,5 @@
 // One thread processes audio while the message thread saves and restores state, loads presets,
-// moves parameters, opens and closes analyzer readers and reads the display feeds, the way a host
+// moves parameters, switches bypass and sidechain listening, opens and closes analyzer readers and reads the display feeds, the way a host
 // and an editor that opens and closes use the plug-in.
 #include <gtest/gtest.h>
 
@@ -23,6 +23,8 @@ TEST (Concurrency, AudioAndMessageThreadsShareThePluginSafely)
 
     std::atomic<bool> running { true };
     std::atomic<int> blocksProcessed { 0 };
+    // The host's bypass switch, flipped on the message thread as a host's does.
+    std::atomic<bool> bypassed { false };
 
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (4, 256);
@@ -33,7 +35,10 @@ TEST (Concurrency, AudioAndMessageThreadsShareThePluginSafely)
             for (int ch = 0; ch < 4; ++ch)
                 for (int i = 0; i < buffer.getNumSamples(); ++i)
                     buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
-            processor.processBlock (buffer, midi);
+            if (bypassed.load())
+                processor.processBlockBypassed (buffer, midi);
+            else
+                processor.processBlock (buffer, midi);
             blocksProcessed.fetch_add (1);
         }
     });
@@ -57,6 +62,8 @@ TEST (Concurrency, AudioAndMessageThreadsShareThePluginSafely)
         duck->setValueNotifyingHost (random.nextFloat());
         lookahead->setValueNotifyingHost (random.nextFloat());
         bandMode->setValueNotifyingHost (round % 3 == 0 ? 0.0f : 1.0f);
+        bypassed.store (round % 4 == 1);
+        processor.setSidechainListen (round % 5 >= 3);
         processor.setStateInformation (state.getData(), (int) state.getSize());
         processor.setDisplayFFTOrder (11 + round % 3);
         if (! factoryNames.isEmpty())

@@ -2,6 +2,8 @@
 
 #include "HostedPlugin.h"
 #include "ScreenCapture.h"
+#include "displays/AnalyzerFilterControls.h"
+#include "editor/EditorLayout.h"
 
 #include <atomic>
 #include <iostream>
@@ -179,6 +181,94 @@ TEST_F (HostedEditor, OpensAtItsDesignSizeAndShowsTheWindowAtEverySize)
     stopAudio();
     EXPECT_GT (blocksProcessed.load(), 100);
     EXPECT_FALSE (nonFinite.load());
+}
+
+// The listen switch, clicked with the real mouse of the virtual display in the hosted window:
+// the output becomes the sidechain as the detector hears it (high-pass at 1 kHz: the 5 kHz of a
+// 50 Hz plus 5 kHz sidechain, not the 50 Hz, never louder than the sidechain), and closing the
+// window ends it.
+TEST_F (HostedEditor, ListenPlaysTheFilteredSidechainUntilTheWindowCloses)
+{
+    if (screenBounds().isEmpty())
+        GTEST_SKIP() << "no X display";
+    ASSERT_EQ (std::system ("command -v xdotool > /dev/null"), 0) << "xdotool drives the mouse here";
+
+    for (auto* param : plugin->getParameters())
+    {
+        if (param->getName (100) == "Input 1 HP Enabled")
+            param->setValueNotifyingHost (1.0f);
+        if (param->getName (100) == "Input 1 HP Freq")
+            param->setValueNotifyingHost (param->getValueForText ("1000"));
+        if (param->getName (100) == "Input 1 Duck Amount")
+            param->setValueNotifyingHost (0.5f);
+    }
+
+    juce::int64 position = 0;
+    const auto render = [&] (int numSamples) {
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (4, blockSize);
+        juce::MidiBuffer midi;
+        for (int done = 0; done < numSamples; done += blockSize, position += blockSize)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto t = (double) (position + i) / sampleRate;
+                const auto side = 0.6f * (float) std::sin (juce::MathConstants<double>::twoPi * 50.0 * t)
+                                  + 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 5000.0 * t);
+                buffer.setSample (0, i, 0.2f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * t));
+                buffer.setSample (1, i, buffer.getSample (0, i));
+                buffer.setSample (2, i, side);
+                buffer.setSample (3, i, side);
+            }
+            plugin->processBlock (buffer, midi);
+            for (int i = 0; i < blockSize; ++i)
+                out.push_back (buffer.getSample (0, i));
+        }
+        return out;
+    };
+    // The amplitude of one frequency in the second half of x.
+    const auto amplitudeAt = [&] (const std::vector<float>& x, double frequency) {
+        double c = 0.0, s = 0.0;
+        const auto first = x.size() / 2;
+        const auto start = position - (juce::int64) x.size();
+        for (auto n = first; n < x.size(); ++n)
+        {
+            const auto phase = juce::MathConstants<double>::twoPi * frequency * (double) (start + (juce::int64) n) / sampleRate;
+            c += x[n] * std::cos (phase);
+            s += x[n] * std::sin (phase);
+        }
+        return 2.0 * std::sqrt (c * c + s * s) / (double) (x.size() - first);
+    };
+
+    auto editor = openWindow();
+    ASSERT_NE (editor, nullptr);
+
+    // Where the switch is: the analyzer's place in the window at its design size, and the switch's
+    // place in the analyzer's filter controls.
+    const auto analyzer = Quorvane::EditorLayout::compute (780, 740).analyzer;
+    Quorvane::AnalyzerFilterControls controls;
+    controls.setSize (analyzer.getWidth(), analyzer.getHeight());
+    const auto target = analyzer.getPosition() + controls.getListenToggle().getBounds().getCentre();
+    const auto click = "xdotool mousemove " + juce::String (target.x) + " " + juce::String (target.y) + " click 1";
+
+    const auto before = render (24000);
+    EXPECT_LT (amplitudeAt (before, 5000.0), 0.001) << "not listening yet";
+    EXPECT_NEAR (amplitudeAt (before, 220.0), 0.1, 0.01) << "the main, ducked by half";
+
+    ASSERT_EQ (std::system (click.toRawUTF8()), 0);
+    pumpMessages (300);
+
+    const auto heard = render (48000);
+    EXPECT_NEAR (amplitudeAt (heard, 5000.0), 0.3, 0.02);
+    EXPECT_LT (amplitudeAt (heard, 50.0), 0.01);
+    EXPECT_LT (amplitudeAt (heard, 220.0), 0.001) << "the main signal is not heard";
+    for (size_t n = heard.size() / 2; n < heard.size(); ++n)
+        ASSERT_LE (std::abs (heard[n]), 0.9f) << n;
+
+    closeEditorWindow (editor);
+    const auto after = render (24000);
+    EXPECT_LT (amplitudeAt (after, 5000.0), 0.001) << "the closed window ended listening";
+    EXPECT_NEAR (amplitudeAt (after, 220.0), 0.1, 0.01) << "the ducked main is back";
 }
 
 TEST_F (HostedEditor, OpensAndClosesRepeatedlyWhileAudioRuns)

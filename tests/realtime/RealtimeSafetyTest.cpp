@@ -264,7 +264,7 @@ protected:
 
     // Processes blocks of a kick on the sidechain and a sine on the main input, counting what the
     // audio thread does inside processBlock only.
-    void processBlocks (int numBlocks)
+    void processBlocks (int numBlocks, bool bypassed = false)
     {
         juce::MidiBuffer midi;
         for (int b = 0; b < numBlocks; ++b)
@@ -283,7 +283,10 @@ protected:
             sampleCounter += blockSize;
 
             watching = true;
-            processor.processBlock (buffer, midi);
+            if (bypassed)
+                processor.processBlockBypassed (buffer, midi);
+            else
+                processor.processBlock (buffer, midi);
             watching = false;
         }
     }
@@ -413,6 +416,36 @@ TEST_F (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         secondReader.reset();
         processBlocks (20);
         expectNothingCounted ("readers registered again");
+    }
+}
+
+// The host's bypass and sidechain listening, and every switch between them and the processed
+// signal, in both engines.
+TEST_F (RealtimeSafety, BypassListenAndTheirSwitchesNeitherAllocateNorLock)
+{
+    for (auto spectral : { 1.0f, 0.0f })
+    {
+        set ("input0_bandMode", spectral);
+        processBlocks (20);
+        expectNothingCounted ("settled before switching");
+
+        processBlocks (20, true);
+        expectNothingCounted ("bypass on");
+        processBlocks (20);
+        expectNothingCounted ("bypass off");
+
+        processor.setSidechainListen (true);
+        processBlocks (20);
+        expectNothingCounted ("listen on");
+        processBlocks (20, true);
+        expectNothingCounted ("bypassed while listening");
+        processor.setSidechainListen (false);
+        processBlocks (20);
+        expectNothingCounted ("listen off");
+
+        for (int b = 0; b < 20; ++b)
+            processBlocks (1, b % 2 == 0);
+        expectNothingCounted ("bypass switched every block");
     }
 }
 
