@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HostedPlugin.h"
+#include "../support/BlockRun.h"
 
 #include <cmath>
 #include <functional>
@@ -49,27 +50,7 @@ protected:
 
     std::vector<float> run (int numSamples, bool bypassed)
     {
-        std::vector<float> out;
-        juce::AudioBuffer<float> buffer (4, blockSize);
-        juce::MidiBuffer midi;
-        for (int start = 0; start < numSamples; start += blockSize)
-        {
-            for (int i = 0; i < blockSize; ++i)
-            {
-                buffer.setSample (0, i, main (position + i));
-                buffer.setSample (1, i, main (position + i));
-                buffer.setSample (2, i, sidechain (position + i));
-                buffer.setSample (3, i, sidechain (position + i));
-            }
-            if (bypassed)
-                plugin->processBlockBypassed (buffer, midi);
-            else
-                plugin->processBlock (buffer, midi);
-            for (int i = 0; i < blockSize; ++i)
-                out.push_back (buffer.getSample (0, i));
-            position += blockSize;
-        }
-        return out;
+        return QuorvaneTestSupport::runBlocks (*plugin, blockSize, position, numSamples, bypassed, main, sidechain);
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;

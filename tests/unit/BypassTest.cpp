@@ -2,6 +2,7 @@
 
 #include "engine/OutputSwitch.h"
 #include "processor/QuorvaneAudioProcessor.h"
+#include "../support/BlockRun.h"
 
 #include <cmath>
 #include <functional>
@@ -33,33 +34,13 @@ public:
 
     void prepare() { processor.prepareToPlay (sampleRate, blockSize); }
 
-    // Runs numSamples; returns the left output.
+    // Runs numSamples; returns the left output, which the right one always equals.
     std::vector<float> run (int numSamples, bool bypassed)
     {
-        std::vector<float> out;
-        juce::AudioBuffer<float> buffer (4, blockSize);
-        juce::MidiBuffer midi;
-        for (int start = 0; start < numSamples; start += blockSize)
-        {
-            for (int i = 0; i < blockSize; ++i)
-            {
-                buffer.setSample (0, i, main (position + i));
-                buffer.setSample (1, i, main (position + i));
-                buffer.setSample (2, i, sidechain (position + i));
-                buffer.setSample (3, i, sidechain (position + i));
-            }
-            if (bypassed)
-                processor.processBlockBypassed (buffer, midi);
-            else
-                processor.processBlock (buffer, midi);
-            for (int i = 0; i < blockSize; ++i)
-            {
-                out.push_back (buffer.getSample (0, i));
-                EXPECT_EQ (buffer.getSample (1, i), buffer.getSample (0, i));
-            }
-            position += blockSize;
-        }
-        return out;
+        std::vector<float> right;
+        auto left = QuorvaneTestSupport::runBlocks (processor, blockSize, position, numSamples, bypassed, main, sidechain, &right);
+        EXPECT_EQ (left, right);
+        return left;
     }
 
     QuorvaneAudioProcessor processor;
