@@ -59,14 +59,6 @@ protected:
     int position = 0;
 };
 
-int loudest (const std::vector<float>& x)
-{
-    size_t best = 0;
-    for (size_t n = 1; n < x.size(); ++n)
-        if (std::abs (x[n]) > std::abs (x[best]))
-            best = n;
-    return (int) best;
-}
 
 float lowSine (int n)
 {
@@ -108,8 +100,8 @@ TEST_F (HostedBypass, AnImpulseLeavesAtTheSameSampleBypassedAndProcessed)
         const auto processed = run (16384, false);
         position = 0;
         const auto bypassed = run (16384, true);
-        EXPECT_EQ (loudest (processed), 3000 + c.latency);
-        EXPECT_EQ (loudest (bypassed), 3000 + c.latency);
+        EXPECT_EQ (QuorvaneTestSupport::loudestSample (processed), 3000 + c.latency);
+        EXPECT_EQ (QuorvaneTestSupport::loudestSample (bypassed), 3000 + c.latency);
         EXPECT_EQ (bypassed[(size_t) (3000 + c.latency)], 1.0f);
     }
 }

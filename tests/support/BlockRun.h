@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -40,5 +41,15 @@ inline std::vector<float> runBlocks (juce::AudioProcessor& processor, int blockS
         position += blockSize;
     }
     return out;
+}
+
+// The index of the sample of largest magnitude (the first of equals).
+inline int loudestSample (const std::vector<float>& x)
+{
+    size_t best = 0;
+    for (size_t n = 1; n < x.size(); ++n)
+        if (std::abs (x[n]) > std::abs (x[best]))
+            best = n;
+    return (int) best;
 }
 } // namespace QuorvaneTestSupport

@@ -57,14 +57,6 @@ int firstNonZero (const std::vector<float>& x)
     return -1;
 }
 
-int loudest (const std::vector<float>& x)
-{
-    size_t best = 0;
-    for (size_t n = 1; n < x.size(); ++n)
-        if (std::abs (x[n]) > std::abs (x[best]))
-            best = n;
-    return (int) best;
-}
 
 float kick (int n)
 {
@@ -105,7 +97,7 @@ TEST (Bypass, KeepsTheReportedLatencyInEveryMode)
         }
         EXPECT_EQ (firstNonZero (outputs[1]), 3000 + c.latency) << c.name;
         EXPECT_EQ (outputs[1][(size_t) (3000 + c.latency)], 1.0f) << c.name << ": the input itself";
-        EXPECT_EQ (loudest (outputs[0]), 3000 + c.latency) << c.name << ": processed";
+        EXPECT_EQ (QuorvaneTestSupport::loudestSample (outputs[0]), 3000 + c.latency) << c.name << ": processed";
     }
 }
 
