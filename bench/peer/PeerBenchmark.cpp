@@ -431,12 +431,20 @@ bool readInstructionCounts (const juce::File& folder, std::vector<Row>& rows, ju
         std::optional<size_t> row;
         std::optional<double> count;
 
+        // The dumps are read like any text from elsewhere: numbers whole, or not at all.
         for (const auto& line : lines)
         {
             if (line.startsWith ("desc: Trigger:") && line.contains (kDumpPrefix))
-                row = (size_t) line.fromLastOccurrenceOf (kDumpPrefix, false, false).getIntValue();
+            {
+                const auto number = Quorvane::CommandLine::parseNumber (line.fromLastOccurrenceOf (kDumpPrefix, false, false));
+                if (number.has_value() && *number >= 0.0 && *number < (double) rows.size() && *number == std::floor (*number))
+                    row = (size_t) *number;
+            }
             else if ((line.startsWith ("summary:") || line.startsWith ("totals:")) && ! count.has_value())
-                count = line.fromFirstOccurrenceOf (":", false, false).trim().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
+            {
+                count = Quorvane::CommandLine::parseNumber (
+                    line.fromFirstOccurrenceOf (":", false, false).trim().upToFirstOccurrenceOf (" ", false, false));
+            }
         }
 
         if (row.has_value() && *row < rows.size() && count.has_value())

@@ -68,7 +68,7 @@ void SpectrumAnalyzer::timerCallback()
         return;
 
     if (parameters != nullptr)
-        filterControls.showFFTOrder ((int) parameters->state.getProperty (StateFormat::displayFFTOrderProperty, DisplayFeeds::kMaxOrder));
+        filterControls.showFFTOrder (StateFormat::readDisplayFFTOrder (parameters->state));
 
     // The counter is read before the frame: a frame published in between is then taken again on
     // the next tick instead of being skipped.

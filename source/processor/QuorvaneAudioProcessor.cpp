@@ -413,8 +413,8 @@ void QuorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
     publishShaperCurve();
     requestSettingsReload();
 
-    setDisplayFFTOrder (apvts.state.getProperty (StateFormat::displayFFTOrderProperty, maxAnalyzerOrder));
-    setLookaheadDiscrete (apvts.state.getProperty (StateFormat::lookaheadDiscreteProperty, false));
+    setDisplayFFTOrder (StateFormat::readDisplayFFTOrder (apvts.state));
+    setLookaheadDiscrete (StateFormat::readLookaheadDiscrete (apvts.state));
 }
 
 void QuorvaneAudioProcessor::publishShaperCurve()

@@ -5,6 +5,9 @@
 #include <map>
 #include <vector>
 
+#include "engine/DisplayFeeds.h"
+#include "engine/StrictNumber.h"
+#include "engine/TreeNumbers.h"
 #include "state/ParameterIDs.h"
 #include "state/UntrustedXml.h"
 
@@ -32,18 +35,29 @@ namespace
                                     (size_t) juce::jmin (sizeInBytes - headerSize, declared));
     }
 
+    // The value a stored PARAM gives its parameter: the attribute's text as a number whose float is
+    // finite (the framework would store NaN or infinity in the parameter), or nothing.
+    std::optional<double> storedValue (const juce::XmlElement* stored)
+    {
+        if (stored == nullptr || ! stored->hasAttribute (valueProperty.toString()))
+            return std::nullopt;
+
+        const auto value = StrictNumber::parse (stored->getStringAttribute (valueProperty.toString()));
+        return value.has_value() && StrictNumber::toFiniteFloat (*value).has_value() ? value : std::nullopt;
+    }
+
     // The PARAM child a restore puts in place for one parameter: its id, and the value the block
     // gives it, or the default when the block has none or one that does not read as a finite
-    // number (the framework would store NaN in the parameter). Writing the default out keeps the
-    // saved state the same whatever value the parameter held before the restore.
+    // number. The value goes into the tree as a number, so the parameter tree never converts the
+    // block's text itself. Writing the default out keeps the saved state the same whatever value
+    // the parameter held before the restore.
     juce::ValueTree restoredParameter (const juce::RangedAudioParameter& parameter, const juce::XmlElement* stored)
     {
         juce::ValueTree child (paramType);
         child.setProperty (idProperty, parameter.paramID, nullptr);
 
-        if (stored != nullptr && stored->hasAttribute (valueProperty.toString())
-            && std::isfinite ((float) stored->getDoubleAttribute (valueProperty.toString())))
-            child.setProperty (valueProperty, stored->getStringAttribute (valueProperty.toString()), nullptr);
+        if (const auto value = storedValue (stored))
+            child.setProperty (valueProperty, *value, nullptr);
         else
             child.setProperty (valueProperty, parameter.convertFrom0to1 (parameter.getDefaultValue()), nullptr);
 
@@ -115,16 +129,20 @@ namespace
         return parameter.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getDefaultValue()));
     }
 
-    // A preset's "value" in the parameter's own units. The parameter classes would pass NaN straight
-    // through to the engines, so NaN takes the default; everything else is limited to the range here.
+    // A preset's "value" in the parameter's own units: 0 when the entry has none; the default for
+    // text that is not a number and for NaN, which the parameter classes would pass straight
+    // through to the engines; everything else limited to the range here, in double, so that no
+    // value beyond the float range is ever converted to float.
     float presetValueFor (const juce::RangedAudioParameter& parameter, const juce::ValueTree& entry)
     {
-        const auto value = static_cast<float> (static_cast<double> (entry.getProperty (valueProperty, 0.0)));
+        const auto* property = entry.getPropertyPointer (valueProperty);
+        const auto value = property != nullptr ? StrictNumber::fromVar (*property) : std::optional<double> (0.0);
 
-        if (std::isnan (value))
+        if (! value.has_value() || std::isnan (*value))
             return defaultValueOf (parameter);
 
-        return parameter.getNormalisableRange().getRange().clipValue (value);
+        const auto range = parameter.getNormalisableRange().getRange();
+        return static_cast<float> (juce::jlimit (static_cast<double> (range.getStart()), static_cast<double> (range.getEnd()), *value));
     }
 } // namespace
 
@@ -176,6 +194,17 @@ std::optional<RestoredState> readStateBlock (const void* data, int sizeInBytes,
         return std::nullopt;
 
     return readStateDocument (*xml, apvts, apvts.processor.getParameters());
+}
+
+int readDisplayFFTOrder (const juce::ValueTree& state)
+{
+    return TreeNumbers::readClampedInteger (state, displayFFTOrderProperty, DisplayFeeds::kMaxOrder,
+                                            DisplayFeeds::kMinOrder, DisplayFeeds::kMaxOrder);
+}
+
+bool readLookaheadDiscrete (const juce::ValueTree& state)
+{
+    return TreeNumbers::readSwitch (state, lookaheadDiscreteProperty, false);
 }
 
 SidechainLabels readSidechainLabels (const juce::ValueTree& labels)

@@ -75,6 +75,14 @@ namespace StateFormat
     std::optional<RestoredState> readStateBlock (const void* data, int sizeInBytes,
                                                  const juce::AudioProcessorValueTreeState& apvts);
 
+    // Any thread. The analyzer's FFT order that a parameter tree's root holds, limited to the orders
+    // the analyzer has; the largest when the root has none or one that is not a number.
+    int readDisplayFFTOrder (const juce::ValueTree& state);
+
+    // Any thread. The lookahead step mode that a parameter tree's root holds; off when the root has
+    // none or one that is not a number.
+    bool readLookaheadDiscrete (const juce::ValueTree& state);
+
     // Message thread. The labels a "SidechainLabels" tree holds; an input without one is labelled by
     // its number from 1.
     SidechainLabels readSidechainLabels (const juce::ValueTree& labels);

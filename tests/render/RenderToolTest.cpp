@@ -372,6 +372,16 @@ namespace
         { "ValueThatIsNoNumber",
           [] (const RenderFolder& f) { return withPair (f, { "--set", "input0_attackTime=fast" }); },
           1, { "input0_attackTime expects a number", "fast" } },
+        // Numbers are read whole, as decimals in the C locale, whatever the locale.
+        { "ValueInHexadecimal",
+          [] (const RenderFolder& f) { return withPair (f, { "--set", "input0_attackTime=0x5" }); },
+          1, { "input0_attackTime expects a number", "0x5" } },
+        { "ValueWithADecimalComma",
+          [] (const RenderFolder& f) { return withPair (f, { "--set", "input0_attackTime=2,5" }); },
+          1, { "input0_attackTime expects a number", "2,5" } },
+        { "ValueBeyondEveryDouble",
+          [] (const RenderFolder& f) { return withPair (f, { "--set", "input0_attackTime=1e400" }); },
+          1, { "input0_attackTime expects a number", "1e400" } },
         { "ChoiceThatIsNoItem",
           [] (const RenderFolder& f) { return withPair (f, { "--set", "input0_releaseShape=Wobbly" }); },
           1, { "input0_releaseShape expects one of", "Punch", "Wobbly" } },
@@ -431,6 +441,12 @@ namespace
         { "BlockSizeZero",
           [] (const RenderFolder& f) { return withPair (f, { "--block", "0" }); },
           2, { "--block expects a whole number" } },
+        { "BlockSizeInHexadecimal",
+          [] (const RenderFolder& f) { return withPair (f, { "--block", "0x200" }); },
+          2, { "--block expects a whole number" } },
+        { "TempoWithAUnit",
+          [] (const RenderFolder& f) { return withPair (f, { "--tempo", "120bpm" }); },
+          2, { "--tempo expects beats per minute" } },
         { "TempoThatIsNoNumber",
           [] (const RenderFolder& f) { return withPair (f, { "--tempo", "fast" }); },
           2, { "--tempo expects beats per minute" } },
@@ -667,6 +683,23 @@ TEST_F (RenderToolTest, ShortSidechainAndOutOfRangeValueAreWarnedAboutOnce)
     EXPECT_EQ (countOf (outcome.err, "padded with silence"), 1) << outcome.err;
     EXPECT_EQ (countOf (outcome.err, "input0_attackTime=50 is outside 0 to 10 ms; clamped to 10"), 1) << outcome.err;
     EXPECT_EQ (folder.readWav ("out.wav").getNumSamples(), 9600);
+}
+
+// Values far beyond the float range are limited to the parameter's range before they become
+// floats, and said so; a choice takes its last item.
+TEST_F (RenderToolTest, ValuesBeyondTheFloatRangeAreClamped)
+{
+    folder.writeWav ("main.wav", noise (2, 4800));
+    folder.writeWav ("sc.wav", silence (2, 4800));
+
+    const auto outcome = folder.run ({ "--main", "main.wav", "--sidechain", "sc.wav", "-o", "out.wav", "--set",
+                                       "input0_attackTime=1e300", "--set", "input0_releaseShape=-1e300", "--set",
+                                       "outputGain=+1.5e0" });
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
+
+    EXPECT_EQ (countOf (outcome.err, "input0_attackTime=1e300 is outside 0 to 10 ms; clamped to 10"), 1) << outcome.err;
+    EXPECT_EQ (countOf (outcome.err, "input0_releaseShape=-1e300 is outside 0 to 5; clamped to 0"), 1) << outcome.err;
+    EXPECT_EQ (countOf (outcome.err, "outputGain"), 0) << outcome.err;
 }
 
 TEST_F (RenderToolTest, AiffInAndOutAndAnExistingOutputIsReplaced)

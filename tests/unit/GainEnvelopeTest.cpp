@@ -241,9 +241,9 @@ TEST (GainEnvelopeTree, AttributeReadRules)
         { "short length", 1, 4000, 0.5, 1.0f, { 1.0f, 0.5f } },
         { "negative length holds times at 0", -50, 20, 0.5, -50.0f, { 0.0f, 0.5f } },
         { "NaN values", "nan", "nan", "nan", 200.0f, { 0.0f, 1.0f } },
-        { "infinite values", "200", "inf", "-inf", 200.0f, { 200.0f, 0.0f } },
+        { "infinite values", "200", "inf", "-inf", 200.0f, { 0.0f, 1.0f } },
         { "length beyond float range", "1e300", "50", "0.5", 200.0f, { 50.0f, 0.5f } },
-        { "text", "long", "soon", "loud", 0.0f, { 0.0f, 0.0f } },
+        { "text", "long", "soon", "loud", 200.0f, { 0.0f, 1.0f } },
     };
 
     for (const auto& c : cases)

@@ -413,7 +413,7 @@ TEST (SessionState, BadParameterValuesAreClampedOrDefaulted)
         { "outputGain", "NaN", 0.0f },
         { "input0_duckAmount", "1e999", 100.0f },
         { "input0_attackTime", "-1e999", 0.0f },
-        { "input0_releaseTime", "banana", 10.0f },
+        { "input0_releaseTime", "banana", 35.0f },
         { "input0_releaseShape", "17", 5.0f },
         { "input0_lookahead", "-40", 0.0f },
         { "input0_lpFreq", "1e9", 20000.0f },

@@ -399,10 +399,10 @@ TEST (SpectralShapersTree, PointAttributesAreClampedOrDefaultedWhenRead)
         { R"(filterType="99999999999")", { 1000.0f, 0.0f, 1.0f, 0 } },
         { R"(filterType="1e300")", { 1000.0f, 0.0f, 1.0f, 0 } },
         { R"(frequency="nan" gainDb="nan" q="nan")", { 1000.0f, 0.0f, 1.0f, 0 } },
-        { R"(frequency="inf" gainDb="inf" q="inf")", { 20000.0f, 12.0f, 10.0f, 0 } },
-        { R"(frequency="-inf" gainDb="-inf" q="-inf")", { 20.0f, 0.0f, 0.1f, 0 } },
-        { R"(frequency="1e999" gainDb="-1e999" q="1e-999")", { 20000.0f, 0.0f, 0.1f, 0 } },
-        { R"(frequency="loud" gainDb="-0" q="")", { 20.0f, 0.0f, 0.1f, 0 } },
+        { R"(frequency="inf" gainDb="inf" q="inf")", { 1000.0f, 0.0f, 1.0f, 0 } },
+        { R"(frequency="-inf" gainDb="-inf" q="-inf")", { 1000.0f, 0.0f, 1.0f, 0 } },
+        { R"(frequency="1e999" gainDb="-1e999" q="1e-999")", { 1000.0f, 0.0f, 0.1f, 0 } },
+        { R"(frequency="loud" gainDb="-0" q="")", { 1000.0f, 0.0f, 1.0f, 0 } },
     };
 
     for (const auto& c : cases)

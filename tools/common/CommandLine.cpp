@@ -1,8 +1,6 @@
 #include "CommandLine.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include "engine/StrictNumber.h"
 
 namespace Quorvane::CommandLine
 {
@@ -16,17 +14,6 @@ juce::StringArray arguments (int argc, const char* const* argv)
 
 std::optional<double> parseNumber (const juce::String& text)
 {
-    const auto trimmed = text.trim().toStdString();
-    if (trimmed.empty())
-        return std::nullopt;
-
-    char* end = nullptr;
-    errno = 0;
-    const auto value = std::strtod (trimmed.c_str(), &end);
-
-    if (end != trimmed.c_str() + trimmed.size() || errno == ERANGE || ! std::isfinite (value))
-        return std::nullopt;
-
-    return value;
+    return StrictNumber::parse (text);
 }
 } // namespace Quorvane::CommandLine

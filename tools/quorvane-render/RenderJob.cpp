@@ -6,6 +6,7 @@
 #include "RenderInterruption.h"
 #include "RenderPlot.h"
 
+#include "engine/StrictNumber.h"
 #include "presets/PresetManager.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
@@ -315,17 +316,19 @@ juce::Result RenderJob::applySettings (QuorvaneAudioProcessor& processor)
         }
 
         const auto& range = parameter->getNormalisableRange();
+        // The value stays a double until it is within the range: a finite double beyond the float
+        // range has no float to convert to.
         const auto number = CommandLine::parseNumber (text);
-        float plain = 0.0f;
+        double plain = 0.0;
 
         if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
         {
             const auto index = choice->choices.indexOf (text, true);
 
             if (index >= 0)
-                plain = (float) index;
+                plain = (double) index;
             else if (number.has_value())
-                plain = (float) std::round (*number);
+                plain = std::round (*number);
             else
                 return juce::Result::fail (id + " expects one of \"" + choice->choices.joinIntoString ("\", \"")
                                            + "\" or an item index, got '" + text + "'");
@@ -333,24 +336,25 @@ juce::Result RenderJob::applySettings (QuorvaneAudioProcessor& processor)
         else if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
         {
             if (isOneOf (text, { "on", "true", "yes" }) || (number.has_value() && *number == 1.0))
-                plain = 1.0f;
+                plain = 1.0;
             else if (isOneOf (text, { "off", "false", "no" }) || (number.has_value() && *number == 0.0))
-                plain = 0.0f;
+                plain = 0.0;
             else
                 return juce::Result::fail (id + " is a switch and expects on or off (1 or 0), got '" + text + "'");
         }
         else if (number.has_value())
         {
-            plain = (float) *number;
+            plain = *number;
         }
         else
         {
             return juce::Result::fail (id + " expects a number in " + parameter->getLabel() + ", got '" + text + "'");
         }
 
-        const auto clamped = juce::jlimit (range.start, range.end, plain);
+        const auto clamped = (float) juce::jlimit ((double) range.start, (double) range.end, plain);
+        const auto asFloat = StrictNumber::toFiniteFloat (plain);
 
-        if (clamped != plain)
+        if (! asFloat.has_value() || clamped != *asFloat)
             warn (id + "=" + text + " is outside " + juce::String (range.start) + " to " + juce::String (range.end)
                   + (parameter->getLabel().isNotEmpty() ? " " + parameter->getLabel() : juce::String())
                   + "; clamped to " + juce::String (clamped));
