@@ -56,7 +56,6 @@ public:
     std::function<void (int)> onFFTOrderChanged;
 
     AnalyzerFilterControls& getFilterControls() noexcept { return filterControls; }
-    const AnalyzerModel& getModel() const noexcept { return model; }
 
     //==============================================================================
     // Display frequency axis: 20 Hz..20 kHz logarithmically across width.

@@ -53,9 +53,6 @@ public:
 
     // Audio thread. True while the buffer is the processed signal alone and no fade runs.
     bool isProcessedOnly() const noexcept;
-    // Audio thread. True while the processed signal reaches the output at full gain, the only
-    // source, or the one faded to.
-    bool isHeardProcessed() const noexcept { return target == Source::processed; }
 
 private:
     static constexpr int kNumSources = 3;

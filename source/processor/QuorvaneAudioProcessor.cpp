@@ -40,6 +40,7 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
     : juce::AudioProcessor (makeBusesProperties()),
       apvts (*this, nullptr, "Parameters", createParameterLayout()),
       params (apvts),
+      spectralModeParameter (apvts.getParameter (ParamIDs::spectralMode)),
       presetManager (apvts, getSpectralShapers(), getGainEnvelope(), [this] {
           // The audio thread reads the drawn shape only through the published curve.
           publishShaperCurve();
@@ -79,9 +80,8 @@ void QuorvaneAudioProcessor::keepSpectralModeMirror()
     // A mirror of input 0's band mode ("Spectral" is band mode 0): a host write to it is brought
     // back in line.
     const auto spectral = params.bandMode->load() < 0.5f;
-    if (auto* spectralMode = apvts.getParameter (ParamIDs::spectralMode))
-        if ((spectralMode->getValue() > 0.5f) != spectral)
-            spectralMode->setValueNotifyingHost (spectral ? 1.0f : 0.0f);
+    if (spectralModeParameter != nullptr && (spectralModeParameter->getValue() > 0.5f) != spectral)
+        spectralModeParameter->setValueNotifyingHost (spectral ? 1.0f : 0.0f);
 }
 
 const juce::String QuorvaneAudioProcessor::getName() const { return "Quorvane"; }

@@ -168,6 +168,8 @@ private:
     static BusesProperties makeBusesProperties();
 
     ParameterPointers params;
+    // The host-visible mirror of input 0's band mode, looked up once.
+    juce::RangedAudioParameter* const spectralModeParameter;
 
     BroadbandDucker broadbandEngine;
     SpectralDucker spectralEngine;

@@ -2,6 +2,7 @@
 // reads for the same texts. Valid decimals read as before; texts the strict reader refuses read as
 // if the value were missing.
 #include "PresetTestSupport.h"
+#include "../support/StateBlocks.h"
 
 #include "engine/GainEnvelope.h"
 #include "engine/SpectralShapers.h"
@@ -48,17 +49,8 @@ namespace
     }
 
     //==============================================================================
-    juce::MemoryBlock saveState (QuorvaneAudioProcessor& processor)
-    {
-        juce::MemoryBlock block;
-        processor.getStateInformation (block);
-        return block;
-    }
-
-    void restoreState (QuorvaneAudioProcessor& processor, const juce::MemoryBlock& block)
-    {
-        processor.setStateInformation (block.getData(), (int) block.getSize());
-    }
+    using QuorvaneTestSupport::restoreState;
+    using QuorvaneTestSupport::saveState;
 
     std::unique_ptr<juce::XmlElement> savedXml (QuorvaneAudioProcessor& processor)
     {

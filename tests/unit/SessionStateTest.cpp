@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../support/StateBlocks.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <cstdlib>
@@ -9,17 +10,8 @@ using Quorvane::QuorvaneAudioProcessor;
 
 namespace
 {
-juce::MemoryBlock saveState (QuorvaneAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
-void restoreState (QuorvaneAudioProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation (block.getData(), (int) block.getSize());
-}
+using QuorvaneTestSupport::restoreState;
+using QuorvaneTestSupport::saveState;
 
 juce::String xmlTextOf (const juce::MemoryBlock& block)
 {
