@@ -1,6 +1,7 @@
 #include "editor/EditorDecorations.h"
 
 #include "displays/Palette.h"
+#include "editor/EditorLayout.h"
 
 #include <algorithm>
 
@@ -29,12 +30,14 @@ EditorDecorations::VersionLineLayout EditorDecorations::layoutVersionLine (int w
     VersionLineLayout layout;
     layout.font = juce::Font (9.0f * scale, juce::Font::plain);
 
+    // The line ends left of the gain-reduction meter, which shares the bottom strip's right end.
+    const auto end = static_cast<float> (EditorLayout::compute (width, height).meter.getX());
     const auto w = layout.font.getStringWidthFloat (versionText());
     const auto y = truncated (static_cast<float> (height) - 16.0f * scale);
-    const auto xv = truncated (static_cast<float> (width) - w - 12.0f * scale);
+    const auto xv = truncated (end - w - 12.0f * scale);
 
     layout.version = { xv, y, truncated (w + 4.0f), 14 };
-    layout.brand = { 0, y, truncated (static_cast<float> (width) - w - 12.0f * scale - 8.0f * scale), 14 };
+    layout.brand = { 0, y, truncated (end - w - 12.0f * scale - 8.0f * scale), 14 };
     return layout;
 }
 

@@ -34,10 +34,11 @@ public:
         juce::Rectangle<int> brand;   // right-aligned brand, ending 8 × scale left of the version
     };
 
-    // Any thread. Where the version line of a width × height window at scale goes.
+    // Any thread. Where the version line of a width × height window at scale goes: its right end
+    // 12 × scale - 4 pixels left of the gain-reduction meter.
     static VersionLineLayout layoutVersionLine (int width, int height, float scale);
 
-    // Message thread. The version and brand texts in the bottom-right corner.
+    // Message thread. The version and brand texts in the bottom strip, left of the meter.
     static void paintVersionLine (juce::Graphics& g, int width, int height, float scale);
 
     // Any thread. The pump banner's box, centred in a width × height window at scale; its outline

@@ -266,7 +266,7 @@ void ParameterPanel::resized()
     const auto c0 = juce::jmax (0, getWidth() - 48);
     const auto d = (c0 - 40) / 5;
     const auto h = juce::jmax (0, getHeight() - 20);
-    const auto k = juce::jmin (h - 8, d - 4, 110);
+    const auto k = juce::jmin (h - 8, d - 4, (int) QuorvaneKnob::designSide);
     const auto y = (h - k) / 2 + 10;
 
     QuorvaneKnob* const columns[] = { &amountKnob, &attackKnob, &holdKnob, &releaseKnob, &muteKnob };

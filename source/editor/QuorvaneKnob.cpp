@@ -39,44 +39,67 @@ juce::Colour QuorvaneKnob::captionColour() const
 }
 
 //==============================================================================
+QuorvaneKnob::Layout QuorvaneKnob::layoutFor (float w, float h) noexcept
+{
+    Layout layout;
+    const auto t = juce::jlimit (0.0f, 1.0f, juce::jmin (w, h) / designSide);
+    layout.textScale = t;
+    layout.fontHeight = juce::jmax (minimumFontHeight, 11.0f * t);
+
+    const auto shrunk = [t, &layout] (float designLength)
+    {
+        return t < 1.0f ? juce::jmax (layout.fontHeight, designLength * t) : designLength;
+    };
+
+    layout.caption = { 0.0f, 0.0f, w, juce::jmin (h, shrunk (20.0f)) };
+    auto rest = h - layout.caption.getHeight();
+
+    const auto gap = juce::jmin (rest, 2.0f * t);
+    rest -= gap;
+
+    const auto vh = juce::jmin (rest, shrunk (18.0f));
+    layout.value = { 0.0f, h - vh, w, vh };
+
+    const auto dialSpace = rest - vh;
+    const auto dialY = juce::roundToInt (layout.caption.getHeight() + gap + 2.0f * t);
+    const auto dialW = juce::roundToInt (juce::jmax (0.0f, w - 4.0f));
+    const auto dialH = juce::roundToInt (juce::jmax (0.0f, dialSpace - juce::jmin (dialSpace, 2.0f * t) - 4.0f * t));
+    layout.dial = { 2, dialY, dialW, dialH };
+    return layout;
+}
+
 void QuorvaneKnob::paint (juce::Graphics& g)
 {
-    const auto w = (float) getWidth();
-    const auto h = (float) getHeight();
     const auto inactive = isInactive();
     const auto opacity = inactive ? inactiveOpacity : 1.0f;
 
-    labelBounds = { 0.0f, 0.0f, w, juce::jmin (h, 20.0f) };
-    auto rest = h - labelBounds.getHeight();
+    const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
+    // Text and marks keep their proportions to the caption's font.
+    const auto em = layout.fontHeight / 11.0f;
+    labelBounds = layout.caption;
+    valueBounds = layout.value;
 
     const auto colourOfCaption = captionColour();
     g.setColour (colourOfCaption);
-    g.setFont (juce::Font (11.0f, labelToggles && toggledOn ? juce::Font::bold : juce::Font::plain));
+    g.setFont (juce::Font (layout.fontHeight, labelToggles && toggledOn ? juce::Font::bold : juce::Font::plain));
     g.drawText (caption, labelBounds, juce::Justification::centred, true);
-
-    const auto gap = juce::jmin (rest, 2.0f);
-    rest -= gap;
 
     if (labelClickable)
     {
         // A small drop-down arrow right of the caption; the text width is estimated, not measured.
-        const auto textWidth = (float) caption.length() * 6.5f;
-        const auto tx = labelBounds.getCentreX() + textWidth / 2.0f + 3.0f;
-        const auto ty = labelBounds.getCentreY() - 2.0f;
+        const auto textWidth = (float) caption.length() * 6.5f * em;
+        const auto tx = labelBounds.getCentreX() + textWidth / 2.0f + 3.0f * em;
+        const auto ty = labelBounds.getCentreY() - 2.0f * em;
         juce::Path mark;
-        mark.addTriangle (tx, ty, tx + 4.0f, ty, tx + 2.0f, ty + 4.0f);
+        mark.addTriangle (tx, ty, tx + 4.0f * em, ty, tx + 2.0f * em, ty + 4.0f * em);
         g.setColour (colourOfCaption.withAlpha ((juce::uint8) 178));
         g.fillPath (mark);
     }
 
-    const auto vh = juce::jmin (rest, 18.0f);
-    valueBounds = { 0.0f, h - vh, w, vh };
-
-    const auto dialSpace = rest - vh;
-    const auto dialX = 2;
-    const auto dialY = juce::roundToInt (labelBounds.getHeight() + gap + 2.0f);
-    const auto dialW = juce::roundToInt (juce::jmax (0.0f, w - 4.0f));
-    const auto dialH = juce::roundToInt (juce::jmax (0.0f, dialSpace - juce::jmin (dialSpace, 2.0f) - 4.0f));
+    const auto dialX = layout.dial.getX();
+    const auto dialY = layout.dial.getY();
+    const auto dialW = layout.dial.getWidth();
+    const auto dialH = layout.dial.getHeight();
 
     const auto rotary = getRotaryParameters();
     const auto drawDial = [&]
@@ -100,15 +123,16 @@ void QuorvaneKnob::paint (juce::Graphics& g)
     const auto valueText = displayText.isNotEmpty() ? displayText : getTextFromValue (getValue());
     g.setColour (valueClickable && hovered ? Palette::withAlphaFraction (Palette::accent, opacity)
                                            : Palette::withAlphaFraction (Palette::text, 0.95 * opacity));
-    g.setFont (juce::Font (11.0f));
+    g.setFont (juce::Font (layout.fontHeight));
     g.drawText (valueText, valueBounds, juce::Justification::centred, true);
 
     if (syncIndicator)
     {
         g.setColour (Palette::withAlphaFraction (Palette::accent, 0.8));
-        g.setFont (juce::Font (10.0f));
+        g.setFont (juce::Font (juce::jmax (minimumFontHeight, 10.0f * em)));
+        const auto side = (int) (12.0f * em);
         g.drawText (juce::String::charToString (eighthNote),
-                    (int) (valueBounds.getCentreX() + 20.0f), (int) (valueBounds.getCentreY() - 6.0f), 12, 12,
+                    (int) (valueBounds.getCentreX() + 20.0f * em), (int) (valueBounds.getCentreY() - 6.0f * em), side, side,
                     juce::Justification::centred, true);
     }
 }

@@ -13,6 +13,23 @@ namespace Quorvane
 class QuorvaneKnob : public juce::Slider
 {
 public:
+    // The side of the knob's box at the window's design size; the panel never makes it larger.
+    static constexpr float designSide = 110.0f;
+    // Text is never drawn smaller than this, however small the box.
+    static constexpr float minimumFontHeight = 7.0f;
+
+    // Where a box of this size puts its caption, dial and value. At the design side and above the
+    // caption takes 20 pixels, the value 18, their text 11; a smaller box shrinks them with its
+    // side (down to the minimum text height), so the dial keeps its share of the box.
+    struct Layout
+    {
+        float textScale = 1.0f;
+        float fontHeight = 11.0f;
+        juce::Rectangle<float> caption, value;
+        juce::Rectangle<int> dial;
+    };
+    static Layout layoutFor (float width, float height) noexcept;
+
     explicit QuorvaneKnob (const juce::String& captionText);
 
     // Replaces the value text while not empty; an empty text brings back the slider's own.

@@ -2,6 +2,7 @@
 
 #include "displays/Palette.h"
 #include "editor/EditorDecorations.h"
+#include "editor/EditorLayout.h"
 #include "../support/Snapshots.h"
 
 namespace Quorvane
@@ -99,7 +100,7 @@ TEST (EditorDecorations, BannerDrawsOnlyInsideItsBoxAndOutline)
     }
 }
 
-TEST (EditorDecorations, VersionLineSitsInTheBottomRightCorner)
+TEST (EditorDecorations, VersionLineEndsLeftOfTheMeter)
 {
     EXPECT_EQ (EditorDecorations::versionText(), "Quorvane v1.2.0");
 
@@ -109,12 +110,14 @@ TEST (EditorDecorations, VersionLineSitsInTheBottomRightCorner)
         const auto w = (int) (780 * scale);
         const auto h = (int) (740 * scale);
         const auto layout = EditorDecorations::layoutVersionLine (w, h, scale);
+        const auto meter = EditorLayout::compute (w, h).meter;
 
         EXPECT_EQ (layout.version.getY(), (int) ((float) h - 16.0f * scale));
         EXPECT_EQ (layout.version.getHeight(), 14);
-        // The version's box ends 12 × scale - 4 pixels from the right edge (8 at the design size;
+        // The version's box ends 12 × scale - 4 pixels left of the meter (8 at the design size;
         // whole pixels, so within one), and the brand ends 8 × scale pixels left of the version.
-        EXPECT_NEAR (layout.version.getRight(), (float) w - 12.0f * scale + 4.0f, 1.0f);
+        EXPECT_NEAR (layout.version.getRight(), (float) meter.getX() - 12.0f * scale + 4.0f, 1.0f);
+        EXPECT_LT (layout.version.getRight(), meter.getX());
         EXPECT_NEAR (layout.version.getX() - layout.brand.getRight(), 8.0f * scale, 1.0f);
         EXPECT_EQ (layout.brand.getX(), 0);
         EXPECT_EQ (layout.brand.getY(), layout.version.getY());
@@ -128,11 +131,12 @@ TEST (EditorDecorations, VersionLineSitsInTheBottomRightCorner)
     }
     QuorvaneTestSupport::writeSnapshot (image.getClippedImage ({ 500, 700, 280, 40 }), "version-line");
 
+    // The meter starts at x 728 at the design size; the text ends some 8 pixels before it.
     const auto layout = EditorDecorations::layoutVersionLine (780, 740, 1.0f);
-    EXPECT_NEAR (layout.version.getRight(), 780 - 8, 1);
+    EXPECT_NEAR (layout.version.getRight(), 728 - 8, 1);
     const auto lit = litColumns (image, 700, 740, background);
-    EXPECT_LE (lit.getEnd(), 780 - 8);
-    EXPECT_GE (lit.getEnd(), 780 - 12);
+    EXPECT_LE (lit.getEnd(), 728 - 8);
+    EXPECT_GE (lit.getEnd(), 728 - 12);
     // The brand is drawn too: something is lit well left of the version text.
     EXPECT_LT (lit.getStart(), layout.version.getX() - 40);
     // Nothing is drawn above the line.

@@ -74,10 +74,55 @@ TEST_F (PanelKnobTest, PaintRecordsCaptionAndValueAreas)
     EXPECT_EQ (amount.getLabelBounds(), juce::Rectangle<float> (0, 0, 110, 20));
     EXPECT_EQ (amount.getValueBounds(), juce::Rectangle<float> (0, 92, 110, 18));
 
-    amount.setSize (40, 30); // caption 20, gap 2, value the 8 pixels left, no dial
-    paint (amount, "knob-squashed");
-    EXPECT_EQ (amount.getLabelBounds(), juce::Rectangle<float> (0, 0, 40, 20));
-    EXPECT_EQ (amount.getValueBounds(), juce::Rectangle<float> (0, 22, 40, 8));
+    // At the design side and above, the box keeps the fixed lengths: text 11, dial 64 high.
+    for (const auto side : { 110.0f, 165.0f })
+    {
+        const auto layout = QuorvaneKnob::layoutFor (side, side);
+        EXPECT_EQ (layout.fontHeight, 11.0f);
+        EXPECT_EQ (layout.caption.getHeight(), 20.0f);
+        EXPECT_EQ (layout.value.getHeight(), 18.0f);
+        EXPECT_EQ (layout.dial, juce::Rectangle<int> (2, 24, (int) side - 4, (int) side - 46)) << side;
+    }
+}
+
+// A knob box smaller than at the design size (the panel at half the window's size gives 42 × 42)
+// shrinks its text with the box, never below 7 pixels, and still draws its dial, at least 40 % of
+// the box side across, between the caption and the value.
+TEST_F (PanelKnobTest, SmallBoxShrinksTheTextAndKeepsTheDial)
+{
+    for (const auto side : { 42, 60, 84 })
+    {
+        SCOPED_TRACE (side);
+        const auto layout = QuorvaneKnob::layoutFor ((float) side, (float) side);
+        EXPECT_GE (layout.fontHeight, QuorvaneKnob::minimumFontHeight);
+        EXPECT_LT (layout.fontHeight, 11.0f);
+        EXPECT_GE (layout.caption.getHeight(), layout.fontHeight);
+        EXPECT_GE (layout.value.getHeight(), layout.fontHeight);
+        EXPECT_LE (layout.caption.getBottom(), (float) layout.dial.getY());
+        EXPECT_LE ((float) layout.dial.getBottom(), layout.value.getY());
+
+        amount.setValue (100.0, juce::dontSendNotification); // the value arc runs the whole track
+        amount.setSize (side, side);
+        const auto image = paint (amount, "knob-amount-" + juce::String (side));
+        EXPECT_EQ (amount.getLabelBounds(), layout.caption);
+        EXPECT_EQ (amount.getValueBounds(), layout.value);
+
+        // The accent ink is the dial (the texts are drawn in the text colour).
+        juce::Rectangle<int> ink;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (const auto p = image.getPixelAt (x, y); p.getAlpha() > 60 && hasHue (p, Palette::accent, 10))
+                    ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+        EXPECT_GE ((float) ink.getWidth(), 0.4f * (float) side);
+        EXPECT_GE ((float) ink.getY(), layout.caption.getBottom() - 1.0f);
+        EXPECT_LE ((float) ink.getBottom(), layout.value.getY() + 1.0f);
+
+        // Both texts are drawn, in their own rows.
+        const auto captionRows = layout.caption.getSmallestIntegerContainer();
+        const auto valueRows = layout.value.getSmallestIntegerContainer();
+        EXPECT_GT (countHue (image, captionRows, Palette::text, 100), 5);
+        EXPECT_GT (countHue (image, valueRows, Palette::text, 100), 5);
+    }
 }
 
 TEST_F (PanelKnobTest, SwitchedOffKnobIsDrawnAtThirtyFivePercentWithDimCaption)

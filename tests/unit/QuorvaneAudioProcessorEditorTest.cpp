@@ -5,11 +5,13 @@
 #include "editor/EditorDecorations.h"
 #include "editor/EditorLayout.h"
 #include "editor/PresetMenu.h"
+#include "editor/QuorvaneKnob.h"
 #include "editor/QuorvaneAudioProcessorEditor.h"
 #include "../support/Snapshots.h"
 
 #include <atomic>
 #include <thread>
+#include <typeinfo>
 
 namespace Quorvane
 {
@@ -324,6 +326,76 @@ TEST_F (EditorShell, DisplaysCoverTheAreasTheWindowLeavesToThem)
                         if (image.getPixelAt (x, y).getAlpha() != 255)
                             ++translucent;
             EXPECT_EQ (translucent, 0) << component->getName() << " at " << size.toString();
+        }
+    }
+}
+
+// Every text the window shows, the window's own version line among them, lies under no other
+// component: nothing covers a caption, a value or the version line at any of the offered sizes.
+TEST_F (EditorShell, NoTextLiesUnderAnotherComponent)
+{
+    for (const auto& size : { juce::Point<int> (390, 370), juce::Point<int> (780, 740), juce::Point<int> (1170, 1110) })
+    {
+        SCOPED_TRACE (size.toString().toStdString());
+        editor.setSize (size.x, size.y);
+
+        struct Text
+        {
+            juce::String name;
+            juce::Rectangle<int> area;
+            const juce::Component* owner;
+        };
+        std::vector<Text> texts;
+
+        // The version and the brand, right-aligned in their boxes.
+        const auto scale = EditorLayout::scaleForWidth (size.x);
+        const auto line = EditorDecorations::layoutVersionLine (size.x, size.y, scale);
+        const auto drawnEnd = [&line] (juce::Rectangle<int> box, const juce::String& text)
+        {
+            const auto width = (int) std::ceil (line.font.getStringWidthFloat (text));
+            return box.withLeft (juce::jmax (box.getX(), box.getRight() - width));
+        };
+        texts.push_back ({ "version", drawnEnd (line.version, EditorDecorations::versionText()), nullptr });
+        texts.push_back ({ "brand", drawnEnd (line.brand, EditorDecorations::brandText()), nullptr });
+
+        for (auto* label : { &inspector.lookaheadLabel(), &inspector.outputLabel() })
+            texts.push_back ({ label->getText(), label->getBounds(), label });
+
+        auto& panel = inspector.parameterPanel();
+        for (auto* child : panel.getChildren())
+        {
+            if (auto* knob = dynamic_cast<QuorvaneKnob*> (child))
+            {
+                const auto layout = QuorvaneKnob::layoutFor ((float) knob->getWidth(), (float) knob->getHeight());
+                const auto origin = knob->getPosition() + panel.getPosition();
+                for (const auto& box : { layout.caption, layout.value })
+                    texts.push_back ({ knob->getCaption(), box.getSmallestIntegerContainer() + origin, knob });
+            }
+        }
+        ASSERT_EQ (texts.size(), 2u + 2u + 10u);
+
+        // Every other component of the window and of the panel, in the window's coordinates.
+        std::vector<const juce::Component*> components;
+        for (auto* child : editor.getChildren())
+            if (child->isVisible())
+                components.push_back (child);
+        for (auto* child : panel.getChildren())
+            if (child->isVisible())
+                components.push_back (child);
+
+        for (const auto& text : texts)
+        {
+            EXPECT_FALSE (text.area.isEmpty()) << text.name;
+            for (const auto* component : components)
+            {
+                if (component == text.owner || component->isParentOf (text.owner))
+                    continue;
+                auto bounds = component->getBounds();
+                if (component->getParentComponent() == &panel)
+                    bounds += panel.getPosition();
+                EXPECT_FALSE (bounds.intersects (text.area))
+                    << text.name << " " << text.area.toString() << " under " << typeid (*component).name() << " " << bounds.toString();
+            }
         }
     }
 }
