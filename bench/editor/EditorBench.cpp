@@ -3,10 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include "DemoSignals.h"
+#include "../../tests/support/RepaintRecorder.h"
 #include "FixedTempoPlayHead.h"
+#include "displays/EnvelopeVisualizer.h"
+#include "displays/MeterComponent.h"
 #include "displays/QuorvaneLookAndFeel.h"
 #include "displays/SpectrumAnalyzer.h"
 #include "editor/AnalyzerLink.h"
+#include "editor/QuorvaneAudioProcessorEditor.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -64,6 +68,18 @@ struct DuckingSetup
     juce::AudioBuffer<float> buffer { 4, blockSize };
     juce::MidiBuffer midi;
 };
+
+// Processes blocks of the pair until samplesPerTick more samples have passed since the last tick,
+// carrying the rest over, as a display's timer sees the audio between its ticks.
+void playUntilNextTick (DuckingSetup& setup, int& position, int& untilTick, int samplesPerTick)
+{
+    while (untilTick < samplesPerTick)
+    {
+        position = setup.processBlockAt (position);
+        untilTick += blockSize;
+    }
+    untilTick -= samplesPerTick;
+}
 
 double threadCpuSeconds()
 {
@@ -125,12 +141,7 @@ void analyzerTickPaint (benchmark::State& state)
     int position = 0, untilTick = 0;
     const auto advanceOneTick = [&]
     {
-        while (untilTick < samplesPerTick)
-        {
-            position = setup.processBlockAt (position);
-            untilTick += blockSize;
-        }
-        untilTick -= samplesPerTick;
+        playUntilNextTick (setup, position, untilTick, samplesPerTick);
         view.timerCallback();
     };
 
@@ -144,24 +155,112 @@ void analyzerTickPaint (benchmark::State& state)
     }
 
     auto paintedPixels = 0.0;
+    auto cpu = 0.0;
     for (auto _ : state)
     {
-        advanceOneTick();
+        playUntilNextTick (setup, position, untilTick, samplesPerTick);
+
+        const auto start = threadCpuSeconds();
+        view.timerCallback();
         const auto& asked = view.getLastRepaintArea();
-        if (asked.isEmpty())
-            continue;
+        if (! asked.isEmpty())
+        {
+            juce::Graphics g (image);
+            if (onlyAskedAreas)
+                g.reduceClipRegion (asked);
+            view.paintEntireComponent (g, false);
 
-        juce::Graphics g (image);
-        if (onlyAskedAreas)
-            g.reduceClipRegion (asked);
-        view.paintEntireComponent (g, false);
-
-        for (const auto& area : onlyAskedAreas ? asked : juce::RectangleList<int> (view.getLocalBounds()))
-            paintedPixels += (double) area.getWidth() * (double) area.getHeight();
+            for (const auto& area : onlyAskedAreas ? asked : juce::RectangleList<int> (view.getLocalBounds()))
+                paintedPixels += (double) area.getWidth() * (double) area.getHeight();
+        }
+        cpu += threadCpuSeconds() - start;
     }
 
     state.counters["painted_share_percent"] = 100.0 * paintedPixels / ((double) state.iterations() * 732.0 * 325.0);
+    // The tick and the paint alone, every 16 ms.
+    state.counters["core_percent"] = 100.0 * cpu / ((double) state.iterations() * 0.016);
     view.setLookAndFeel (nullptr);
+}
+
+template <typename ComponentType>
+ComponentType* findChild (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<ComponentType*> (child))
+            return found;
+        if (auto* nested = findChild<ComponentType> (*child))
+            return nested;
+    }
+    return nullptr;
+}
+
+// One part of the window at a time, at the design size while the demo pair ducks: its timer ticks
+// at its own interval and the window paints what the tick asked for, as a window on screen would
+// (into an offscreen picture, so without the screen's own copy). display 0 is the envelope display
+// (every 33 ms), 1 the gain-reduction meter (every 33 ms), 2 the window's own tick (every 66 ms:
+// the background's glow, the sidechain node, the header). core_percent is the message thread's
+// share of a core for that part in real time.
+void displayTickPaint (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    DuckingSetup setup;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (setup.processor.createEditorIfNeeded());
+    editor->setSize (780, 740);
+    editor->setVisible (true);
+    auto* recorder = new QuorvaneTestSupport::RepaintRecorder (*editor);
+    editor->setCachedComponentImage (recorder);
+
+    juce::Timer* timer = nullptr;
+    int intervalMs = 33;
+    switch (state.range (0))
+    {
+        case 0: timer = findChild<Quorvane::EnvelopeVisualizer> (*editor); break;
+        case 1: timer = findChild<Quorvane::MeterComponent> (*editor); break;
+        // The window's timer is a private base of it; a C-style cast is the one that may reach it.
+        default: timer = (juce::Timer*) dynamic_cast<Quorvane::QuorvaneAudioProcessorEditor*> (editor.get()); intervalMs = 66; break;
+    }
+    if (timer == nullptr)
+    {
+        state.SkipWithError ("the window has no such part");
+        return;
+    }
+
+    const auto samplesPerTick = (int) (intervalMs * sampleRate / 1000.0);
+    int position = 0, untilTick = 0;
+    const auto advanceOneTick = [&]
+    {
+        playUntilNextTick (setup, position, untilTick, samplesPerTick);
+        timer->timerCallback();
+    };
+
+    for (int tick = 0; tick < 60; ++tick)
+        advanceOneTick();
+
+    juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    auto cpu = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        recorder->areas.clear();
+        playUntilNextTick (setup, position, untilTick, samplesPerTick);
+        state.ResumeTiming();
+
+        const auto start = threadCpuSeconds();
+        timer->timerCallback();
+        if (! recorder->areas.isEmpty())
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (recorder->areas);
+            editor->paintEntireComponent (g, false);
+        }
+        cpu += threadCpuSeconds() - start;
+    }
+
+    state.counters["core_percent"] = 100.0 * cpu / ((double) state.iterations() * intervalMs / 1000.0);
+    editor->setCachedComponentImage (nullptr);
+    setup.processor.editorBeingDeleted (editor.get());
+    editor.reset();
 }
 
 // Ten seconds of the demo pair processed in real time on an audio thread while the message thread
@@ -227,6 +326,7 @@ void messageThreadShare (benchmark::State& state)
 
 BENCHMARK (editorFullRepaint)->ArgName ("scale_percent")->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond);
 BENCHMARK (analyzerTickPaint)->ArgName ("repaint")->Arg (0)->Arg (1)->Iterations (600)->Unit (benchmark::kMillisecond);
+BENCHMARK (displayTickPaint)->ArgName ("display")->Arg (0)->Arg (1)->Arg (2)->Iterations (300)->Unit (benchmark::kMillisecond);
 BENCHMARK (messageThreadShare)->ArgNames ({ "window_percent", "audio" })->Args ({ 0, 1 })->Args ({ 100, 1 })->Args ({ 150, 1 })->Args ({ 100, 0 })->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
 
 // A host program owns the X error handling (JUCE installs its handlers only inside a JUCE

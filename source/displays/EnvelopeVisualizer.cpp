@@ -74,8 +74,7 @@ void EnvelopeVisualizer::paint (juce::Graphics& g)
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
 
-    g.setColour (Palette::background);
-    g.fillRoundedRectangle (0.0f, 0.0f, width, height, cornerSize);
+    fillRoundedBackground (g, getLocalBounds(), cornerSize, Palette::background);
     g.setColour (Palette::hairline);
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (width - 1.0f, 0.0f), juce::jmax (height - 1.0f, 0.0f), cornerSize, 1.0f);
 

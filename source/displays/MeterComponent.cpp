@@ -28,6 +28,8 @@ void MeterComponent::timerCallback()
         return;
 
     const auto value = valueSource();
+    const auto shownLevel = level;
+    const auto shownPeak = peak;
 
     level = value > level ? value : 0.85f * level + 0.15f * value;
 
@@ -45,7 +47,15 @@ void MeterComponent::timerCallback()
         peak *= 0.95f;
     }
 
-    repaint();
+    // What decays toward nothing reaches it: a bar a ten-thousandth of the meter high draws nothing.
+    if (level < 1.0e-4f)
+        level = 0.0f;
+    if (peak < 1.0e-4f)
+        peak = 0.0f;
+
+    // A meter at rest is not painted again.
+    if (level != shownLevel || peak != shownPeak)
+        repaint();
 }
 
 void MeterComponent::paint (juce::Graphics& g)

@@ -17,4 +17,30 @@ inline juce::RectangleList<int> roundedRectangleInterior (juce::Rectangle<int> b
     interior.add (bounds.reduced (1, corner));
     return interior;
 }
+
+// Message thread. Fills a rounded rectangle over the whole of bounds with an opaque colour, as
+// Graphics::fillRoundedRectangle does: the rows clear of the corners are plain rectangles, so only
+// the top and bottom bands are rasterised as a path, each within its own rows. (The path leaves the
+// last column of those rows one level short of opaque; the rectangle fills it.)
+inline void fillRoundedBackground (juce::Graphics& g, juce::Rectangle<int> bounds, float cornerSize, juce::Colour colour)
+{
+    jassert (colour.isOpaque());
+    const auto corner = (int) std::ceil (cornerSize) + 1;
+    g.setColour (colour);
+    if (bounds.getHeight() <= 2 * corner)
+    {
+        g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
+        return;
+    }
+
+    g.fillRect (bounds.reduced (0, corner));
+    for (const auto& band : { bounds.withHeight (corner), bounds.withTop (bounds.getBottom() - corner) })
+    {
+        if (! g.clipRegionIntersects (band))
+            continue;
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (band);
+        g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
+    }
+}
 } // namespace Quorvane

@@ -299,8 +299,7 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     const auto dataValid = feeds != nullptr && model.hasBands();
     const auto& filters = filterControls.getFilters();
 
-    g.setColour (Palette::background);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), kCornerSize);
+    fillRoundedBackground (g, getLocalBounds(), kCornerSize, Palette::background);
 
     g.setColour (Palette::withAlpha (Palette::accent, 13));
     for (int i = 1; i <= 6; ++i)

@@ -37,17 +37,10 @@ void EditorBackdrop::resize (const EditorLayout& layout, int newWidth, int newHe
 
     backdropDim = {};
     backdropGlow = -1.0f;
+    mixedArea.clear();
 }
 
-const juce::Image& EditorBackdrop::imageFor (float glow)
-{
-    const juce::Rectangle<int> bounds { width, height };
-    if (! backdrop.isValid() || backdrop.getBounds() != bounds || std::abs (glow - backdropGlow) > glowRepaintStep)
-        mix (glow);
-    return backdrop;
-}
-
-void EditorBackdrop::mix (float glow)
+const juce::Image& EditorBackdrop::imageFor (float glow, const juce::RectangleList<int>& area)
 {
     const juce::Rectangle<int> bounds { width, height };
     if (! backdropDim.isValid() || backdropDim.getBounds() != bounds)
@@ -55,23 +48,45 @@ void EditorBackdrop::mix (float glow)
         backdropDim = compose (0.0f);
         backdropBright = compose (1.0f);
         backdrop = juce::Image (juce::Image::RGB, width, height, false);
+        mixedArea.clear();
     }
 
-    backdropGlow = glow;
-    const auto weight = juce::jlimit (0, 256, juce::roundToInt (glow * 256.0f));
+    if (std::abs (glow - backdropGlow) > glowRepaintStep)
+    {
+        backdropGlow = glow;
+        mixedArea.clear();
+    }
+
+    auto missing = area;
+    missing.clipTo (bounds);
+    missing.subtract (mixedArea);
+    if (! missing.isEmpty())
+    {
+        mix (missing);
+        mixedArea.add (missing);
+    }
+    return backdrop;
+}
+
+void EditorBackdrop::mix (const juce::RectangleList<int>& area)
+{
+    const auto weight = juce::jlimit (0, 256, juce::roundToInt (backdropGlow * 256.0f));
 
     const juce::Image::BitmapData dim (backdropDim, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData bright (backdropBright, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData mixed (backdrop, juce::Image::BitmapData::writeOnly);
-    const auto rowBytes = (size_t) mixed.width * (size_t) mixed.pixelStride;
 
-    for (int y = 0; y < mixed.height; ++y)
+    for (const auto& r : area)
     {
-        const auto* from = dim.getLinePointer (y);
-        const auto* to = bright.getLinePointer (y);
-        auto* out = mixed.getLinePointer (y);
-        for (size_t i = 0; i < rowBytes; ++i)
-            out[i] = (juce::uint8) (((unsigned) from[i] * (unsigned) (256 - weight) + (unsigned) to[i] * (unsigned) weight + 128u) >> 8);
+        const auto rowBytes = (size_t) r.getWidth() * (size_t) mixed.pixelStride;
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+        {
+            const auto* from = dim.getPixelPointer (r.getX(), y);
+            const auto* to = bright.getPixelPointer (r.getX(), y);
+            auto* out = mixed.getPixelPointer (r.getX(), y);
+            for (size_t i = 0; i < rowBytes; ++i)
+                out[i] = (juce::uint8) (((unsigned) from[i] * (unsigned) (256 - weight) + (unsigned) to[i] * (unsigned) weight + 128u) >> 8);
+        }
     }
 }
 

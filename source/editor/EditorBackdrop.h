@@ -24,8 +24,9 @@ public:
     void resize (const EditorLayout& layout, int width, int height, const juce::Label& title);
 
     // The backdrop at glow (0..1), composed again when the size changed or the glow moved by
-    // more than a repaint step since it was composed.
-    const juce::Image& imageFor (float glow);
+    // more than a repaint step since it was composed. Only the pixels within area are sure to be
+    // up to date: the rest may still show an earlier glow.
+    const juce::Image& imageFor (float glow, const juce::RectangleList<int>& area);
 
     // The backdrop composed at glowLevel, from scratch.
     juce::Image compose (float glowLevel) const;
@@ -33,7 +34,7 @@ public:
     const juce::Image& getTexture() const noexcept { return backgroundImage; }
 
 private:
-    void mix (float glow);
+    void mix (const juce::RectangleList<int>& area);
 
     int width = 0;
     int height = 0;
@@ -48,5 +49,7 @@ private:
 
     juce::Image backdrop, backdropDim, backdropBright;
     float backdropGlow = -1.0f;
+    // The part of the backdrop mixed for backdropGlow; the window paints only part of it at a time.
+    juce::RectangleList<int> mixedArea;
 };
 } // namespace Quorvane

@@ -390,13 +390,16 @@ void QuorvaneAudioProcessorEditor::paint (juce::Graphics& g)
 
     // Children cover these parts completely; the analyzer alone repaints its area sixty times a
     // second.
-    for (const auto& covered : opaqueChildArea())
-        g.excludeClipRegion (covered);
+    const auto covered = opaqueChildArea();
+    for (const auto& area : covered)
+        g.excludeClipRegion (area);
 
-    // The backdrop is composed again when the window changed size or the glow moved by more than
-    // a repaint step since it was composed: every region painted between two glow repaints shows
-    // the same brightness.
-    g.drawImageAt (backdrop.imageFor (glow), 0, 0);
+    // The backdrop is mixed again when the window changed size or the glow moved by more than a
+    // repaint step since it was mixed, and then only where the window paints it: every region
+    // painted between two glow repaints shows the same brightness.
+    juce::RectangleList<int> painted (g.getClipBounds());
+    painted.subtract (covered);
+    g.drawImageAt (backdrop.imageFor (glow, painted), 0, 0);
 }
 
 void QuorvaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)

@@ -68,6 +68,7 @@ TEST_F (MeterTest, BallisticsRiseAtOnceFallSmoothlyAndHoldThePeakThirtyTicks)
 TEST_F (MeterTest, WithoutASourceATickDoesNothing)
 {
     DisplayTestRig::RepaintCounter repaints (meter);
+    value = 0.5f;
     tick (meter);
     EXPECT_EQ (repaints.count(), 1);
 
@@ -76,7 +77,38 @@ TEST_F (MeterTest, WithoutASourceATickDoesNothing)
     repaints.reset();
     tick (meter);
     EXPECT_EQ (repaints.count(), 0);
-    EXPECT_EQ (meter.getLevel(), 0.0f);
+    EXPECT_EQ (meter.getLevel(), 0.5f) << "the level stays where the last source left it";
+}
+
+// The meter is painted again only when what it shows moved: while ducking, on every tick until
+// the level and the peak have fallen to nothing, then never until a value comes in again.
+TEST_F (MeterTest, AMeterAtRestIsNotPaintedAgain)
+{
+    DisplayTestRig::RepaintCounter repaints (meter);
+    tick (meter);
+    EXPECT_EQ (repaints.count(), 0) << "nothing to show yet";
+
+    value = 0.6f;
+    tick (meter);
+    value = 0.0f;
+    int ticks = 1;
+    repaints.reset();
+    while (meter.getLevel() > 0.0f || meter.getPeak() > 0.0f)
+    {
+        ASSERT_LT (ticks, 1000) << "the meter never comes to rest";
+        tick (meter);
+        ++ticks;
+    }
+    EXPECT_EQ (repaints.count(), ticks - 1);
+
+    repaints.reset();
+    for (int i = 0; i < 100; ++i)
+        tick (meter);
+    EXPECT_EQ (repaints.count(), 0);
+
+    value = 0.01f;
+    tick (meter);
+    EXPECT_EQ (repaints.count(), 1);
 }
 
 TEST_F (MeterTest, BarAndPeakLineGeometry)

@@ -7,6 +7,7 @@
 #include "editor/PresetMenu.h"
 #include "editor/QuorvaneKnob.h"
 #include "editor/QuorvaneAudioProcessorEditor.h"
+#include "../support/RepaintRecorder.h"
 #include "../support/Snapshots.h"
 
 #include <atomic>
@@ -400,26 +401,11 @@ TEST_F (EditorShell, NoTextLiesUnderAnotherComponent)
     }
 }
 
-// What the window asks the screen to repaint on its ticks. A window that is not on screen drops
-// repaint requests, but it tells its cached image first, so a recording image stands in for the
-// screen; the children's own requests pass through it too.
+// What the window asks the screen to repaint on its ticks; a recording image stands in for the
+// screen.
 TEST_F (EditorShell, TicksRepaintOnlyWhatChanged)
 {
-    struct RecordingImage : juce::CachedComponentImage
-    {
-        explicit RecordingImage (juce::Component& c) : owner (c) {}
-        void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
-        bool invalidateAll() override { return invalidate (owner.getLocalBounds()); }
-        bool invalidate (const juce::Rectangle<int>& area) override
-        {
-            areas.add (area);
-            return true;
-        }
-        void releaseResources() override {}
-
-        juce::Component& owner;
-        juce::RectangleList<int> areas;
-    };
+    using RecordingImage = QuorvaneTestSupport::RepaintRecorder;
 
     for (const auto& size : { juce::Point<int> (780, 740), juce::Point<int> (1170, 1110) })
     {
