@@ -16,7 +16,9 @@ public:
     ScopedAppDataFolder()
         : previous (UserDataFolder::getRoamingAppDataFolder()),
           root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("quorvane-preset-test", {}, false))
+                    // Tests run in parallel processes: a name free when one looks may be taken
+                    // by another before it creates it, so each takes a name of its own.
+                    .getNonexistentChildFile ("quorvane-preset-test-" + juce::Uuid().toString(), {}, false))
     {
         root.createDirectory();
         UserDataFolder::redirectForTesting (root);
