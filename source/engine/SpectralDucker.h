@@ -6,6 +6,7 @@
 #include "SidechainConditioner.h"
 #include "SpectralEnvelopeBank.h"
 #include "SpectralMuteGate.h"
+#include "SpectralKernels.h"
 #include "SpectralShapers.h"
 #include "TriggerInputs.h"
 
@@ -112,9 +113,10 @@ public:
 private:
     void processSegment (float* left, float* right, const float* sidechain, int numSamples) noexcept;
     void processFrame() noexcept;
+    const float* transform (const float* ring) noexcept;
     void analyse (const float* ring, float* spectrum) noexcept;
     void computeBinGains() noexcept;
-    void synthesise (float* spectrum, float* outputRing) noexcept;
+    void synthesise (const float* spectrum, float* outputRing) noexcept;
     void readShaperCurve() noexcept;
     void updateLatency() noexcept;
 
@@ -138,6 +140,10 @@ private:
     std::array<std::vector<float>, 2> mainSpectra;
     std::vector<float> sidechainMagnitudes;
     std::vector<float> binReduction;
+    // The gain of each bin in the last frame, applied as the spectra go back through the inverse.
+    std::vector<float> binGains;
+    // The frame loops at the width picked when the engine was built.
+    const SpectralKernels* kernels;
     int inPos = 0;
     int outPos = 0;
     int olaPos = kHop;
