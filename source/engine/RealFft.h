@@ -47,7 +47,8 @@ public:
     // The same transforms on the object's own buffers, which spares the caller a copy in and out:
     // write the samples (or bins) into the input buffer, run the transform, read its result from
     // the pointer it returns. Input and result stay valid until the next call of any transform
-    // of this object; the inverse's input buffer may be the forward's.
+    // of this object. The forward's result lies in the inverse's input buffer (forwardFromInput
+    // returns getInverseInput()), so bins can be changed in place and transformed back.
 
     // Audio thread: getSize() samples to transform forward.
     float* getForwardInput() noexcept;

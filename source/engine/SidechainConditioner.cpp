@@ -31,15 +31,6 @@ namespace
         biquad = { raw[0], raw[1], raw[2], raw[3], raw[4] };
     }
 
-    template <typename Biquad, typename SectionState>
-    forcedinline float tick (const Biquad& c, SectionState& s, float x) noexcept
-    {
-        // Transposed direct form II, term for term as juce::dsp::IIR::Filter<float> (order 2).
-        const auto out = (c.b0 * x) + s.s0;
-        s.s0 = (c.b1 * x) - (c.a1 * out) + s.s1;
-        s.s1 = (c.b2 * x) - (c.a2 * out);
-        return out;
-    }
 } // namespace
 
 void SidechainConditioner::prepare (double newSampleRate)
@@ -141,10 +132,10 @@ forcedinline float SidechainConditioner::filter (float x, int hpCount, int lpCou
     auto f = x;
 
     for (int i = 0; i < hpCount; ++i)
-        f = tick (hp, state.hp[(size_t) i], f);
+        f = biquadTick (hp, state.hp[(size_t) i], f);
 
     for (int i = 0; i < lpCount; ++i)
-        f = tick (lp, state.lp[(size_t) i], f);
+        f = biquadTick (lp, state.lp[(size_t) i], f);
 
     const auto y = dcR * state.dcY1 + (f - state.dcX1);
     state.dcX1 = f;
@@ -177,11 +168,90 @@ forcedinline float SidechainConditioner::step (float x, int hpCount, int lpCount
     return y;
 }
 
+forcedinline float SidechainConditioner::levelStep (float x, float filtered, Level& state) noexcept
+{
+    // step's operations after its sections, in step's order.
+    const auto a = std::abs (x);
+    state.prePeak = a > state.prePeak ? a : state.prePeak * peakDecay;
+
+    const auto y = dcR * state.dcY1 + (filtered - state.dcX1);
+    state.dcX1 = filtered;
+    state.dcY1 = y;
+
+    const auto ay = std::abs (y);
+    state.postPeak = ay > state.postPeak ? ay : state.postPeak * peakDecay;
+
+    if (state.postPeak > 1e-6f)
+    {
+        state.makeup = std::clamp (state.prePeak / state.postPeak, 1.0f, 10.0f);
+        return y * state.makeup;
+    }
+
+    return y;
+}
+
+void SidechainConditioner::processWide (float* samples, int numSamples) noexcept
+{
+    // The sections keep no state that depends on the level steps', so running all of a chunk
+    // through the sections before the level steps gives exactly the samples of step.
+    constexpr int chunkSize = 256;
+    float filtered[chunkSize];
+    BiquadCoefficients coefficients[BiquadCascade::kMaxSections];
+    BiquadState states[BiquadCascade::kMaxSections];
+    const auto hpCount = activeHighPassStages();
+    const auto lpCount = activeLowPassStages();
+    auto local = level;
+    int numSections = 0;
+
+    for (int i = 0; i < hpCount; ++i, ++numSections)
+    {
+        coefficients[numSections] = hpBiquad;
+        states[numSections] = local.hp[(size_t) i];
+    }
+
+    for (int i = 0; i < lpCount; ++i, ++numSections)
+    {
+        coefficients[numSections] = lpBiquad;
+        states[numSections] = local.lp[(size_t) i];
+    }
+
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const auto n = std::min (chunkSize, numSamples - start);
+        auto* chunk = samples + start;
+
+        // The sample step works on: a NaN or infinity counts as silence.
+        for (int i = 0; i < n; ++i)
+            chunk[i] = std::isfinite (chunk[i]) ? chunk[i] : 0.0f;
+
+        wideCascade (coefficients, states, numSections, chunk, filtered, n);
+
+        for (int i = 0; i < n; ++i)
+            chunk[i] = levelStep (chunk[i], filtered[i], local);
+    }
+
+    numSections = 0;
+
+    for (int i = 0; i < hpCount; ++i)
+        local.hp[(size_t) i] = states[numSections++];
+
+    for (int i = 0; i < lpCount; ++i)
+        local.lp[(size_t) i] = states[numSections++];
+
+    level = local;
+}
+
 void SidechainConditioner::process (float* samples, int numSamples) noexcept
 {
     if (! hpEnabled && ! lpEnabled)
     {
         level.makeup = 1.0f;
+        return;
+    }
+
+    if (wideCascade != nullptr)
+    {
+        processWide (samples, numSamples);
         return;
     }
 

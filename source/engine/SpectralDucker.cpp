@@ -54,7 +54,6 @@ inline int lastAudibleSample (const float* samples, int count) noexcept
 SpectralDucker::SpectralDucker()
     : window ((size_t) kFrameSize),
       synthesisWindow ((size_t) kFrameSize),
-      fftWork ((size_t) (2 * kFrameSize), 0.0f),
       binEnvelopes (std::make_unique<SpectralEnvelopeBank>()),
       sidechainRing ((size_t) kFrameSize, 0.0f),
       sidechainMagnitudes ((size_t) kNumBins, 0.0f),
@@ -76,9 +75,6 @@ SpectralDucker::SpectralDucker()
 
     for (auto& ring : outputRings)
         ring.assign ((size_t) kOutputRingSize, 0.0f);
-
-    for (auto& spectrum : mainSpectra)
-        spectrum.assign ((size_t) (2 * kFrameSize), 0.0f);
 }
 
 void SpectralDucker::prepare (double newSampleRate, int maximumBlockSize)
@@ -92,7 +88,6 @@ void SpectralDucker::prepare (double newSampleRate, int maximumBlockSize)
     }
 
     sampleRate = newSampleRate;
-    std::fill (fftWork.begin(), fftWork.end(), 0.0f);
     binEnvelopes->prepare (sampleRate);
 
     mainDelay.prepare (sampleRate, maximumBlockSize, 2);
@@ -138,7 +133,6 @@ void SpectralDucker::reset() noexcept
     outPos = 0;
     olaPos = kHop;
     hopCountdown = kHop;
-    std::fill (fftWork.begin(), fftWork.end(), 0.0f);
     binEnvelopes->reset();
 
     for (auto& gate : muteGates)
@@ -287,9 +281,9 @@ void SpectralDucker::processSegment (float* left, float* right, const float* sid
 
 void SpectralDucker::processFrame() noexcept
 {
-    analyse (inputRings[0].data(), mainSpectra[0].data());
-    analyse (inputRings[1].data(), mainSpectra[1].data());
-
+    // The bin gains depend on the sidechain alone, so they come first; each main channel then goes
+    // forward, has its bins turned down in the transform's own buffer and comes straight back,
+    // without its spectrum ever being copied out.
     if (blockEnabled)
     {
         float* mags = sidechainMagnitudes.data();
@@ -304,8 +298,8 @@ void SpectralDucker::processFrame() noexcept
     }
 
     computeBinGains();
-    synthesise (mainSpectra[0].data(), outputRings[0].data());
-    synthesise (mainSpectra[1].data(), outputRings[1].data());
+    resynthesise (inputRings[0].data(), outputRings[0].data());
+    resynthesise (inputRings[1].data(), outputRings[1].data());
     olaPos = (olaPos + kHop) & (kOutputRingSize - 1);
 }
 
@@ -318,11 +312,6 @@ const float* SpectralDucker::transform (const float* ring) noexcept
     kernels->multiply (frame, ring + inPos, window.data(), first);
     kernels->multiply (frame + first, ring, window.data() + first, inPos);
     return fft.forwardFromInput();
-}
-
-void SpectralDucker::analyse (const float* ring, float* spectrum) noexcept
-{
-    std::memcpy (spectrum, transform (ring), sizeof (float) * (size_t) (kFrameSize + 2));
 }
 
 void SpectralDucker::readShaperCurve() noexcept
@@ -391,16 +380,17 @@ void SpectralDucker::computeBinGains() noexcept
     clampedBlockValue = clampedMax;
 }
 
-void SpectralDucker::synthesise (const float* spectrum, float* outputRing) noexcept
+void SpectralDucker::resynthesise (const float* inputRing, float* outputRing) noexcept
 {
-    // The bin gains go on as the bins are handed to the inverse transform (a disabled input
-    // leaves every gain at 1, that is the bins as they are).
-    float* bins = fft.getInverseInput();
+    transform (inputRing);
 
+    // The forward result is the inverse's input: the gains go on in place (a disabled input
+    // leaves every gain at 1, that is the bins as they are).
     if (blockEnabled)
-        kernels->applyGains (bins, spectrum, binGains.data(), kNumBins);
-    else
-        std::memcpy (bins, spectrum, sizeof (float) * (size_t) (kFrameSize + 2));
+    {
+        float* bins = fft.getInverseInput();
+        kernels->applyGains (bins, bins, binGains.data(), kNumBins);
+    }
 
     const float* samples = fft.inverseUnscaledFromInput();
     const float* w = synthesisWindow.data();

@@ -114,9 +114,8 @@ private:
     void processSegment (float* left, float* right, const float* sidechain, int numSamples) noexcept;
     void processFrame() noexcept;
     const float* transform (const float* ring) noexcept;
-    void analyse (const float* ring, float* spectrum) noexcept;
     void computeBinGains() noexcept;
-    void synthesise (const float* spectrum, float* outputRing) noexcept;
+    void resynthesise (const float* inputRing, float* outputRing) noexcept;
     void readShaperCurve() noexcept;
     void updateLatency() noexcept;
 
@@ -124,7 +123,6 @@ private:
     std::vector<float> window;
     // The window scaled by 1 / kFrameSize, the inverse transform's own scale, for the synthesis.
     std::vector<float> synthesisWindow;
-    std::vector<float> fftWork;
     std::unique_ptr<SpectralEnvelopeBank> binEnvelopes;
     LookaheadDelay mainDelay;
     LookaheadDelay sidechainDelay;
@@ -135,9 +133,6 @@ private:
     std::array<std::vector<float>, 2> inputRings;
     std::vector<float> sidechainRing;
     std::array<std::vector<float>, 2> outputRings;
-    // Interleaved re/im in the framework's real-transform layout; twice the frame so that any
-    // transform implementation has its full working space.
-    std::array<std::vector<float>, 2> mainSpectra;
     std::vector<float> sidechainMagnitudes;
     std::vector<float> binReduction;
     // The gain of each bin in the last frame, applied as the spectra go back through the inverse.
