@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Quorvane
 {
@@ -168,18 +169,18 @@ forcedinline float SidechainConditioner::step (float x, int hpCount, int lpCount
     return y;
 }
 
-forcedinline float SidechainConditioner::levelStep (float x, float filtered, Level& state) noexcept
+forcedinline float SidechainConditioner::levelStep (float x, float filtered, Level& state, float decay, float r) noexcept
 {
     // step's operations after its sections, in step's order.
     const auto a = std::abs (x);
-    state.prePeak = a > state.prePeak ? a : state.prePeak * peakDecay;
+    state.prePeak = a > state.prePeak ? a : state.prePeak * decay;
 
-    const auto y = dcR * state.dcY1 + (filtered - state.dcX1);
+    const auto y = r * state.dcY1 + (filtered - state.dcX1);
     state.dcX1 = filtered;
     state.dcY1 = y;
 
     const auto ay = std::abs (y);
-    state.postPeak = ay > state.postPeak ? ay : state.postPeak * peakDecay;
+    state.postPeak = ay > state.postPeak ? ay : state.postPeak * decay;
 
     if (state.postPeak > 1e-6f)
     {
@@ -220,14 +221,23 @@ void SidechainConditioner::processWide (float* samples, int numSamples) noexcept
         const auto n = std::min (chunkSize, numSamples - start);
         auto* chunk = samples + start;
 
-        // The sample step works on: a NaN or infinity counts as silence.
+        // The sample step works on: a NaN or infinity (all exponent bits set) counts as silence.
+        // Tested on the bits, the loop vectorises.
         for (int i = 0; i < n; ++i)
-            chunk[i] = std::isfinite (chunk[i]) ? chunk[i] : 0.0f;
+        {
+            juce::uint32 bits;
+            std::memcpy (&bits, chunk + i, sizeof (bits));
+            chunk[i] = (bits & 0x7f800000u) == 0x7f800000u ? 0.0f : chunk[i];
+        }
 
         wideCascade (coefficients, states, numSections, chunk, filtered, n);
 
+        // The constants in locals: a store to chunk[] could alias a member and force a reload.
+        const auto decay = peakDecay;
+        const auto r = dcR;
+
         for (int i = 0; i < n; ++i)
-            chunk[i] = levelStep (chunk[i], filtered[i], local);
+            chunk[i] = levelStep (chunk[i], filtered[i], local, decay, r);
     }
 
     numSections = 0;

@@ -113,7 +113,7 @@ private:
     // The block through the wide cascade first and then through the level steps, sample by sample.
     void processWide (float* samples, int numSamples) noexcept;
     // One sample's level steps (peaks, DC blocker, makeup) after its sections gave filtered.
-    float levelStep (float x, float filtered, Level& state) noexcept;
+    float levelStep (float x, float filtered, Level& state, float decay, float r) noexcept;
     // One sample through hpCount and lpCount sections (0 = filter off) and the DC blocker.
     float filter (float x, int hpCount, int lpCount, Level& state, const Biquad& hp, const Biquad& lp) noexcept;
     // One filtered sample with hpCount and lpCount sections running (0 = filter off).

@@ -1,4 +1,7 @@
+#include "engine/BiquadCascade.h"
+#include "engine/BroadbandDucker.h"
 #include "engine/DisplayFeeds.h"
+#include "engine/SidechainConditioner.h"
 #include "engine/SimdDispatch.h"
 #include "engine/SpectralDucker.h"
 #include "engine/SpectralEnvelopeBank.h"
@@ -16,8 +19,9 @@
 #include <vector>
 
 // Every width of the engine's loops must give the same bytes as the baseline: the same input goes
-// through each path (forced through SimdDispatch) and the outputs are compared bit for bit, from
-// single loops on awkward values up to the spectral engine and the analyzer over seconds of audio.
+// through each path (forced through SimdDispatch) and the outputs are compared bit for bit (a NaN
+// only has to be a NaN), from single loops on awkward values up to the engines and the analyzer
+// over seconds of audio.
 
 using Quorvane::SimdDispatch;
 using Quorvane::SimdPath;
@@ -39,7 +43,10 @@ public:
     const bool forced;
 };
 
-// Where the two differ, the first index and both values' bits, for the failure message.
+// Bit for bit, except that any NaN matches any NaN: when two NaNs meet in an addition or a
+// multiplication the hardware returns the first operand's, and for those operations the compiler
+// picks the operand order (a Debug and a Release build of the same path already differ there).
+// Where the two differ, the first index and both values' bits go into the failure message.
 ::testing::AssertionResult sameBytes (const Samples& expected, const Samples& actual)
 {
     if (expected.size() != actual.size())
@@ -51,7 +58,7 @@ public:
         std::memcpy (&a, &expected[i], sizeof (a));
         std::memcpy (&b, &actual[i], sizeof (b));
 
-        if (a != b)
+        if (a != b && ! (std::isnan (expected[i]) && std::isnan (actual[i])))
             return ::testing::AssertionFailure() << "first difference at " << i << ": " << expected[i] << " (0x"
                                                  << std::hex << a << ") against " << actual[i] << " (0x" << b << ")";
     }
@@ -198,6 +205,161 @@ TEST_P (SimdPathTest, EveryLoopGivesTheBaselineBytesOnAwkwardValues)
             EXPECT_TRUE (sameBytes (kernel.run (baseline, count), kernel.run (wide, count)));
         }
     }
+}
+
+// The sections side by side against one after another: every number of sections, blocks of every
+// length around the wavefront's latency (the first and last steps of a block have idle lanes), the
+// state carried from block to block, and both in place and into another buffer.
+TEST_P (SimdPathTest, BiquadCascadeGivesTheBaselineBytes)
+{
+    const auto baseline = Quorvane::BiquadCascade::forPath (SimdPath::baseline);
+    const auto wide = Quorvane::BiquadCascade::forPath (GetParam());
+    // A resonant high-pass and a low-pass in the shape the sidechain filters use.
+    const Quorvane::BiquadCoefficients designs[] = { { 0.97f, -1.94f, 0.97f, -1.9396f, 0.9408f },
+                                                     { 0.064f, 0.128f, 0.064f, -1.168f, 0.4241f } };
+    const auto input = awkwardValues (6000, 1.0f, 21);
+    Samples signal (input);
+    for (auto& x : signal)
+        x = std::isfinite (x) ? x : 0.0f; // the conditioner hands the sections finite samples only
+
+    for (int numSections = 1; numSections <= Quorvane::BiquadCascade::kMaxSections; ++numSections)
+    {
+        Quorvane::BiquadCoefficients coefficients[Quorvane::BiquadCascade::kMaxSections];
+        for (int i = 0; i < numSections; ++i)
+            coefficients[i] = designs[i < numSections / 2 ? 0 : 1];
+
+        for (const int blockSize : { 1, 2, numSections - 1, numSections, numSections + 1, 64, 256, 1000 })
+        {
+            if (blockSize < 1)
+                continue;
+
+            SCOPED_TRACE (std::to_string (numSections) + " sections, blocks of " + std::to_string (blockSize));
+            Quorvane::BiquadState expectedStates[Quorvane::BiquadCascade::kMaxSections] {};
+            Quorvane::BiquadState actualStates[Quorvane::BiquadCascade::kMaxSections] {};
+            Samples expected ((size_t) signal.size()), actual (signal);
+
+            for (size_t start = 0; start < signal.size(); start += (size_t) blockSize)
+            {
+                const int n = (int) std::min ((size_t) blockSize, signal.size() - start);
+                baseline (coefficients, expectedStates, numSections, signal.data() + start, expected.data() + start, n);
+                wide (coefficients, actualStates, numSections, actual.data() + start, actual.data() + start, n);
+            }
+
+            EXPECT_TRUE (sameBytes (expected, actual));
+
+            Samples expectedState, actualState;
+            for (int i = 0; i < numSections; ++i)
+            {
+                expectedState.insert (expectedState.end(), { expectedStates[i].s0, expectedStates[i].s1 });
+                actualState.insert (actualState.end(), { actualStates[i].s0, actualStates[i].s1 });
+            }
+            EXPECT_TRUE (sameBytes (expectedState, actualState));
+        }
+    }
+}
+
+// The sidechain conditioner with every filter switch and slope, NaNs and infinities in its input,
+// in blocks of changing size: samples and makeup gain after every block.
+Samples renderConditioner (bool hp, int hpSlope, bool lp, int lpSlope)
+{
+    Quorvane::SidechainConditioner conditioner;
+    conditioner.prepare (48000.0);
+    conditioner.setFilters (hp, 120.0f, hpSlope, lp, 6000.0f, lpSlope);
+
+    auto signal = awkwardValues (20000, 0.8f, 31);
+    for (size_t n = 0; n < signal.size(); ++n)
+        if (std::isfinite (signal[n]))
+            signal[n] += 0.5f * (float) std::sin (0.01 * (double) n) * (n % 5000 < 2500 ? 1.0f : 0.001f);
+
+    Samples out;
+    const int blockSizes[] = { 512, 1, 7, 300, 2048, 33 };
+
+    for (size_t position = 0, b = 0; position < signal.size(); ++b)
+    {
+        const int n = (int) std::min ((size_t) blockSizes[b % 6], signal.size() - position);
+        conditioner.process (signal.data() + position, n);
+        out.insert (out.end(), signal.begin() + (long) position, signal.begin() + (long) position + n);
+        out.push_back (conditioner.getMakeupGain());
+        position += (size_t) n;
+    }
+
+    return out;
+}
+
+TEST_P (SimdPathTest, SidechainConditionerGivesTheBaselineBytes)
+{
+    for (const bool hp : { false, true })
+        for (const bool lp : { false, true })
+            for (const int hpSlope : { 0, 1, 2 })
+                for (const int lpSlope : { 0, 1, 2 })
+                {
+                    SCOPED_TRACE (std::string ("high-pass ") + (hp ? "on" : "off") + " slope " + std::to_string (hpSlope)
+                                  + ", low-pass " + (lp ? "on" : "off") + " slope " + std::to_string (lpSlope));
+                    Samples expected, actual;
+                    {
+                        const ForcedPath forced (SimdPath::baseline);
+                        expected = renderConditioner (hp, hpSlope, lp, lpSlope);
+                    }
+                    {
+                        const ForcedPath forced (GetParam());
+                        actual = renderConditioner (hp, hpSlope, lp, lpSlope);
+                    }
+                    EXPECT_TRUE (sameBytes (expected, actual));
+                }
+}
+
+// The broadband engine with both sidechain filters at their steepest, lookahead and the mute window,
+// the setting whose cost the wide sections are for.
+Samples renderBroadband()
+{
+    constexpr int length = 2 * 48000;
+    Quorvane::BroadbandDucker ducker;
+    ducker.prepare (48000.0, 1024);
+    Quorvane::InputSettings settings;
+    settings.enabled = true;
+    settings.duckAmount = 0.9f;
+    settings.attackMs = 1.0f;
+    settings.holdMs = 10.0f;
+    settings.releaseMs = 80.0f;
+    settings.muteEnabled = true;
+    settings.lookaheadMs = 20.0f;
+    ducker.setInputSettings (settings);
+    ducker.setSidechainFilters (true, 100.0f, 2, true, 10000.0f, 2);
+    ducker.applyLookahead();
+
+    juce::Random random (41);
+    Samples left ((size_t) length), right ((size_t) length), sidechain ((size_t) length);
+    for (int n = 0; n < length; ++n)
+    {
+        left[(size_t) n] = 0.4f * (float) std::sin (0.02 * n);
+        right[(size_t) n] = 0.4f * (float) std::cos (0.03 * n);
+        sidechain[(size_t) n] = (n % 12000) < 3000 ? random.nextFloat() - 0.5f : 0.0f;
+    }
+
+    const int blockSizes[] = { 512, 64, 1, 1024, 300 };
+    for (int position = 0, b = 0; position < length; ++b)
+    {
+        const int n = std::min (blockSizes[b % 5], length - position);
+        ducker.process (left.data() + position, right.data() + position, sidechain.data() + position, n);
+        position += n;
+    }
+
+    left.insert (left.end(), right.begin(), right.end());
+    return left;
+}
+
+TEST_P (SimdPathTest, BroadbandWorstCaseGivesTheBaselineBytes)
+{
+    Samples expected, actual;
+    {
+        const ForcedPath forced (SimdPath::baseline);
+        expected = renderBroadband();
+    }
+    {
+        const ForcedPath forced (GetParam());
+        actual = renderBroadband();
+    }
+    EXPECT_TRUE (sameBytes (expected, actual));
 }
 
 // The spectral engine over seconds of audio: outputs, bin reductions and block values after every
@@ -364,7 +526,7 @@ TEST_P (SimdPathTest, AnalyzerGivesTheBaselineBytesAtEveryOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P (WidePaths, SimdPathTest, ::testing::Values (SimdPath::avx2),
-                          [] (const ::testing::TestParamInfo<SimdPath>& info) { return std::string (SimdDispatch::getName (info.param)); });
+                          [] (const ::testing::TestParamInfo<SimdPath>& pathInfo) { return std::string (SimdDispatch::getName (pathInfo.param)); });
 
 // A path the CPU cannot run is refused and changes nothing; a forced path holds until cleared.
 TEST (SimdDispatch, ForcingTakesOnlySupportedPathsAndClears)
