@@ -131,13 +131,12 @@ static void BM_SpectralTransformFloor (benchmark::State& state)
 // width (path 0 baseline, 1 AVX2), each stage costed per 512-sample hop as the engine runs it:
 //   0 windowing: three 2048-point frames windowed into the transform's input
 //   1 forward: three forward transforms
-//   2 copy out: two spectra copied out of the transform (the main channels')
-//   3 magnitudes: the sidechain's 1025 bin magnitudes
-//   4 envelopes: the attack step of the 1025 bin envelopes, with the trigger scan
-//   5 bin gains: 1025 gains and reductions with the largest reduction
-//   6 apply gains: both spectra times the gains into the inverse's input
-//   7 inverse: two inverse transforms
-//   8 overlap-add: two windowed frames added into the output rings
+//   2 magnitudes: the sidechain's 1025 bin magnitudes
+//   3 envelopes: the attack step of the 1025 bin envelopes, with the trigger scan
+//   4 bin gains: 1025 gains and reductions with the largest reduction
+//   5 apply gains: both spectra times the gains, in the inverse's input
+//   6 inverse: two inverse transforms, each handed a fresh spectrum (the copy is counted)
+//   7 overlap-add: two windowed frames added into the output rings
 // What the engine spends beyond the sum is its per-sample work (rings, delays, the quiet timer)
 // and the shaper-curve and raw-maximum reads.
 static void BM_SpectralHopStage (benchmark::State& state)
@@ -164,8 +163,10 @@ static void BM_SpectralHopStage (benchmark::State& state)
     std::vector<float> gains ((size_t) Ducker::kNumBins, 0.0f), reduction ((size_t) Ducker::kNumBins, 0.0f);
     std::vector<float> curve ((size_t) Ducker::kNumBins, 0.5f), output ((size_t) Ducker::kOutputRingSize, 0.0f);
     const auto depthsIn = noise (Ducker::kNumBins, 1.0f, 8);
+    kernels.multiply (fft.getForwardInput(), ring.data(), window.data(), Ducker::kFrameSize);
     const float* bins = fft.forwardFromInput();
     std::copy (bins, bins + Ducker::kFrameSize + 2, spectrum.begin());
+    float* inverseInput = fft.getInverseInput();
     const Quorvane::BinGainInputs in { depthsIn.data(), magnitudes.data(), curve.data(), 0.8f,
                                        std::numeric_limits<float>::infinity() };
     float sink = 0.0f;
@@ -184,27 +185,28 @@ static void BM_SpectralHopStage (benchmark::State& state)
                     sink += fft.forwardFromInput()[2];
                 break;
             case 2:
-                for (int c = 0; c < 2; ++c)
-                    std::memcpy (spectrum.data(), bins, sizeof (float) * (Ducker::kFrameSize + 2));
-                break;
-            case 3:
                 kernels.magnitudes (weights.data(), spectrum.data(), Ducker::kNumBins);
                 break;
-            case 4:
+            case 3:
                 sink += kernels.largestValue (magnitudes.data(), Ducker::kNumBins);
                 kernels.attackBins (weights.data(), depths.data(), magnitudes.data(), 0.003f, 0.1f, false, Ducker::kNumBins);
                 break;
-            case 5:
+            case 4:
                 kernels.binGains (in, gains.data(), reduction.data(), Ducker::kNumBins);
                 sink += kernels.largestValue (reduction.data(), Ducker::kNumBins);
                 break;
+            case 5:
+                for (int c = 0; c < 2; ++c)
+                    kernels.applyGains (inverseInput, spectrum.data(), gains.data(), Ducker::kNumBins);
+                break;
             case 6:
                 for (int c = 0; c < 2; ++c)
-                    kernels.applyGains (fft.getInverseInput(), spectrum.data(), gains.data(), Ducker::kNumBins);
-                break;
-            case 7:
-                for (int c = 0; c < 2; ++c)
+                {
+                    // The inverse overwrites its input; a spectrum transformed back again and again
+                    // would end in subnormals or overflow.
+                    std::memcpy (inverseInput, spectrum.data(), sizeof (float) * (Ducker::kFrameSize + 2));
                     sink += fft.inverseUnscaledFromInput()[3];
+                }
                 break;
             default:
                 for (int c = 0; c < 2; ++c)
@@ -223,4 +225,4 @@ static void BM_SpectralHopStage (benchmark::State& state)
 
 BENCHMARK (BM_SpectralDucker)->ArgName ("path")->Arg (0)->Arg (1);
 BENCHMARK (BM_SpectralTransformFloor);
-BENCHMARK (BM_SpectralHopStage)->ArgNames ({ "stage", "path" })->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6, 7, 8 }, { 0, 1 } });
+BENCHMARK (BM_SpectralHopStage)->ArgNames ({ "stage", "path" })->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6, 7 }, { 0, 1 } });
