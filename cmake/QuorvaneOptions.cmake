@@ -37,6 +37,7 @@ function(quorvane_configure_core target)
         set_property(SOURCE
                 "${CMAKE_CURRENT_SOURCE_DIR}/source/engine/SpectralKernelsAvx2.cpp"
                 "${CMAKE_CURRENT_SOURCE_DIR}/source/engine/BiquadCascadeAvx2.cpp"
+                "${CMAKE_CURRENT_SOURCE_DIR}/source/engine/FinalGainKernelsAvx2.cpp"
             TARGET_DIRECTORY ${target}
             APPEND PROPERTY COMPILE_OPTIONS "-Wa,-muse-unaligned-vector-move")
     endif()

@@ -1,6 +1,7 @@
 #include "engine/BiquadCascade.h"
 #include "engine/BroadbandDucker.h"
 #include "engine/DisplayFeeds.h"
+#include "engine/FinalGainKernels.h"
 #include "engine/SidechainConditioner.h"
 #include "engine/SimdDispatch.h"
 #include "engine/SpectralDucker.h"
@@ -258,6 +259,30 @@ TEST_P (SimdPathTest, BiquadCascadeGivesTheBaselineBytes)
     }
 }
 
+// The broadband engine's final gain on awkward gains and factors, with and without pump, at lengths
+// whose last count % 4 values take the framework's scalar rules.
+TEST_P (SimdPathTest, FinalGainGivesTheBaselineBytes)
+{
+    const auto baseline = Quorvane::FinalGainKernels::forPath (SimdPath::baseline);
+    const auto wide = Quorvane::FinalGainKernels::forPath (GetParam());
+    const auto gains = awkwardValues (600, 1.5f, 51);
+    const auto factors = awkwardValues (600, 1.2f, 52);
+    const auto main = awkwardValues (1200, 1.0f, 53);
+
+    for (const bool pump : { false, true })
+    {
+        for (const int count : { 0, 1, 3, 4, 5, 7, 8, 9, 11, 12, 13, 16, 17, 35, 512, 515 })
+        {
+            SCOPED_TRACE (std::string (pump ? "pump, " : "") + std::to_string (count) + " values");
+            Samples expectedGains (gains), actualGains (gains);
+            Samples expected (main), actual (main);
+            baseline (expectedGains.data(), factors.data(), expected.data(), expected.data() + 600, pump, count);
+            wide (actualGains.data(), factors.data(), actual.data(), actual.data() + 600, pump, count);
+            EXPECT_TRUE (sameBytes (expected, actual));
+        }
+    }
+}
+
 // The sidechain conditioner with every filter switch and slope, NaNs and infinities in its input,
 // in blocks of changing size: samples and makeup gain after every block.
 Samples renderConditioner (bool hp, int hpSlope, bool lp, int lpSlope)
@@ -310,7 +335,7 @@ TEST_P (SimdPathTest, SidechainConditionerGivesTheBaselineBytes)
 
 // The broadband engine with both sidechain filters at their steepest, lookahead and the mute window,
 // the setting whose cost the wide sections are for.
-Samples renderBroadband()
+Samples renderBroadband (bool pump)
 {
     constexpr int length = 2 * 48000;
     Quorvane::BroadbandDucker ducker;
@@ -325,6 +350,7 @@ Samples renderBroadband()
     settings.lookaheadMs = 20.0f;
     ducker.setInputSettings (settings);
     ducker.setSidechainFilters (true, 100.0f, 2, true, 10000.0f, 2);
+    ducker.setPumpEnabled (pump);
     ducker.applyLookahead();
 
     juce::Random random (41);
@@ -350,16 +376,20 @@ Samples renderBroadband()
 
 TEST_P (SimdPathTest, BroadbandWorstCaseGivesTheBaselineBytes)
 {
-    Samples expected, actual;
+    for (const bool pump : { false, true })
     {
-        const ForcedPath forced (SimdPath::baseline);
-        expected = renderBroadband();
+        SCOPED_TRACE (pump ? "pump" : "no pump");
+        Samples expected, actual;
+        {
+            const ForcedPath forced (SimdPath::baseline);
+            expected = renderBroadband (pump);
+        }
+        {
+            const ForcedPath forced (GetParam());
+            actual = renderBroadband (pump);
+        }
+        EXPECT_TRUE (sameBytes (expected, actual));
     }
-    {
-        const ForcedPath forced (GetParam());
-        actual = renderBroadband();
-    }
-    EXPECT_TRUE (sameBytes (expected, actual));
 }
 
 // The spectral engine over seconds of audio: outputs, bin reductions and block values after every
