@@ -81,6 +81,11 @@ function(quorvane_add_layer folder)
 endfunction()
 
 quorvane_add_layer(engine JUCE_MODULES ${QUORVANE_ENGINE_JUCE_MODULES})
+# The engine's loops exist at several widths (source/engine/SimdDispatch.h) that must give the same
+# bytes: a multiply and an add are never fused into one rounding, whatever the target CPU offers.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(quorvane_engine PRIVATE -ffp-contract=off)
+endif()
 quorvane_add_layer(state SEES engine)
 quorvane_add_layer(presets SEES engine state)
 quorvane_add_layer(processor SEES engine state presets)

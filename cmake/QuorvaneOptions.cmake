@@ -23,8 +23,23 @@ function(quorvane_configure_core target)
                 "${CMAKE_CURRENT_SOURCE_DIR}/source/engine/DisplayFeeds.cpp"
                 "${CMAKE_CURRENT_SOURCE_DIR}/source/engine/SpectralDucker.cpp"
                 "${CMAKE_CURRENT_SOURCE_DIR}/source/engine/SpectralEnvelopeBank.cpp"
+                "${CMAKE_CURRENT_SOURCE_DIR}/source/engine/SpectralKernels.cpp"
+                "${CMAKE_CURRENT_SOURCE_DIR}/source/engine/SpectralKernelsAvx2.cpp"
             TARGET_DIRECTORY ${target}
             APPEND PROPERTY COMPILE_OPTIONS -fno-trapping-math -fno-math-errno)
+    endif()
+
+    # The AVX2 loops (source/engine/*Avx2.cpp) keep 32-byte registers, which GCC
+    # spills to the stack with aligned moves; 64-bit Windows aligns the stack to 16 bytes only.
+    # The assembler writes every aligned vector move of that file as an unaligned one instead,
+    # which costs nothing on aligned data.
+    if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        set_property(SOURCE
+                "${CMAKE_CURRENT_SOURCE_DIR}/source/engine/SpectralKernelsAvx2.cpp"
+                "${CMAKE_CURRENT_SOURCE_DIR}/source/engine/BiquadCascadeAvx2.cpp"
+                "${CMAKE_CURRENT_SOURCE_DIR}/source/engine/FinalGainKernelsAvx2.cpp"
+            TARGET_DIRECTORY ${target}
+            APPEND PROPERTY COMPILE_OPTIONS "-Wa,-muse-unaligned-vector-move")
     endif()
 
     if(NOT QUORVANE_USE_FFTW)

@@ -12,6 +12,7 @@
 #include "CommandLine.h"
 #include "engine/DisplayFeeds.h"
 #include "engine/RealFft.h"
+#include "engine/SimdDispatch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -59,6 +60,7 @@ struct Settings
     juce::String date;
     juce::String peerVersion;
     juce::String loadAverage; // of the machine when the measurement starts, where the system tells it
+    juce::String loopWidth;   // the path the engine's loops took in the measured process (SimdDispatch)
     bool listPeerParameters = false;
 };
 
@@ -74,7 +76,9 @@ struct Row
     std::optional<double> levelChangeDb; // with the sidechain against a silent one; plug-in rows only
 };
 
-// A target is a row's cost against a reference row's, at most limit times it.
+// A target is a row's cost against a reference row's, at most limit times it timed and at most
+// countedLimit times it in instructions (the timed ratio is what the target means; the count is its
+// repeatable witness).
 struct Target
 {
     juce::String name;
@@ -82,6 +86,7 @@ struct Target
     size_t reference;
     juce::String referenceName;
     double limit;
+    double countedLimit;
 };
 
 //==============================================================================
@@ -352,6 +357,14 @@ juce::String readMachineName()
     return juce::SystemStats::getCpuModel();
 }
 
+// The path the engine's loops take in this process, which is the one the plug-in picks for itself
+// (the same dispatcher on the same CPU and environment).
+juce::String describeLoopWidth()
+{
+    return juce::String (Quorvane::SimdDispatch::getName (Quorvane::SimdDispatch::getPath()))
+           + " (the dispatcher's choice; CPU features " + Quorvane::SimdDispatch::getCpuFeatures() + ")";
+}
+
 bool parseArguments (const juce::StringArray& args, Settings& settings)
 {
     for (int i = 0; i < args.size(); ++i)
@@ -394,6 +407,8 @@ bool parseArguments (const juce::StringArray& args, Settings& settings)
             settings.date = value;
         else if (name == "--peer-version")
             settings.peerVersion = value;
+        else if (name == "--loop-width")
+            settings.loopWidth = value;
         else if (name == "--seconds" && number.has_value() && *number >= 1.0 && *number <= 3600.0)
             settings.seconds = *number;
         else if (name == "--repeats" && number.has_value() && *number >= 1.0 && *number <= 100.0)
@@ -403,7 +418,7 @@ bool parseArguments (const juce::StringArray& args, Settings& settings)
             std::cerr << "error: unknown option or unusable value: " << name << " " << value << "\n"
                       << "usage: quorvane_peer_bench [--vst3 BUNDLE] [--seconds S] [--repeats N] [--markdown FILE]\n"
                          "                           [--machine TEXT] [--date TEXT] [--peer-version TEXT]\n"
-                         "                           [--callgrind | --instructions-from FOLDER]\n"
+                         "                           [--callgrind | --instructions-from FOLDER [--loop-width TEXT]]\n"
                          "                           [--list-peer-parameters]\n";
             return false;
         }
@@ -413,6 +428,10 @@ bool parseArguments (const juce::StringArray& args, Settings& settings)
         settings.machine = readMachineName();
     if (settings.date.isEmpty())
         settings.date = juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H:%M");
+    // A report read back from dumps says what the counted process chose (callgrind shows it its
+    // own set of CPU features); a measuring run says its own choice.
+    if (settings.loopWidth.isEmpty() && settings.mode != Mode::instructions)
+        settings.loopWidth = describeLoopWidth();
 
     return true;
 }
@@ -492,6 +511,7 @@ juce::String buildReport (const Settings& settings, const std::vector<Row>& rows
              << settings.repeats << " passes, timed as the CPU time of the processing thread; every pass copies each block "
              << "into the host buffer first, floors included. ns/sample is per sample frame (both channels); % of one core is "
              << "the share of one CPU core that real-time processing at 48 kHz takes.\n\n"
+             << "Loop width of the engine and the analyzer in this run: " << settings.loopWidth << ".\n\n"
              << "| Row | ns/sample | % of one core at 48 kHz | level change |\n"
              << "|---|---:|---:|---:|\n";
     }
@@ -501,7 +521,8 @@ juce::String buildReport (const Settings& settings, const std::vector<Row>& rows
              << "Written by `scripts/bench --instructions` on " << settings.date << ": the same rows, one pass each over "
              << fixed (settings.seconds, 0) << " s of the same signal, run under Valgrind's callgrind tool, which counts "
              << "the instructions each row executes (the block copy into the host buffer included). The counts do not "
-             << "depend on the machine's load, so two runs agree.\n\n"
+             << "depend on the machine's load, so two runs agree. Loop width of the engine and the analyzer in the counted "
+             << "run: " << (settings.loopWidth.isNotEmpty() ? settings.loopWidth : juce::String ("not recorded")) << ".\n\n"
              << "| Row | instructions/sample |\n"
              << "|---|---:|\n";
     }
@@ -521,9 +542,10 @@ juce::String buildReport (const Settings& settings, const std::vector<Row>& rows
     for (const auto& target : targets)
     {
         const auto ratio = perSample (rows[target.row]) / perSample (rows[target.reference]);
-        const auto met = ratio <= target.limit;
+        const auto limit = timed ? target.limit : target.countedLimit;
+        const auto met = ratio <= limit;
         text << "- " << target.name << ": " << fixed (ratio, 2) << " " << times << " " << target.referenceName
-             << " (target " << atMost << " " << juce::String (target.limit) << "): " << (met ? "met" : "NOT MET") << "\n";
+             << " (target " << atMost << " " << juce::String (limit) << "): " << (met ? "met" : "NOT MET") << "\n";
     }
 
     if (timed)
@@ -595,11 +617,11 @@ int main (int argc, char* argv[])
     };
 
     const std::vector<Target> targets {
-        { "broadband, default settings, window closed", broadbandRow, peerRow, "the peer as set today", 0.5 },
-        { "broadband worst case, window closed", worstRow, peerWorstRow, "the peer set alike", 1.0 },
-        { "broadband idle (input disabled), window closed", idleRow, copyFloorRow, "the copy floor", 5.0 },
-        { "spectral, default shape, window closed", spectralRow, fftFloorRow, "the FFT floor", 1.3 },
-        { "analyzer at order 13 with a reader registered", analyzerRow, analyzerFloorRow, "its own floor", 1.5 },
+        { "broadband, default settings, window closed", broadbandRow, peerRow, "the peer as set today", 0.5, 0.5 },
+        { "broadband worst case, window closed", worstRow, peerWorstRow, "the peer set alike", 0.4, 0.4 },
+        { "broadband idle (input disabled), window closed", idleRow, copyFloorRow, "the copy floor", 5.0, 5.0 },
+        { "spectral, default shape, window closed", spectralRow, fftFloorRow, "the FFT floor", 1.2, 1.15 },
+        { "analyzer at order 13 with a reader registered", analyzerRow, analyzerFloorRow, "its own floor", 1.1, 1.1 },
     };
 
     juce::String rowNotes;
@@ -774,6 +796,9 @@ int main (int argc, char* argv[])
     if (settings.mode == Mode::callgrind)
     {
 #if QUORVANE_HAVE_CALLGRIND
+        // scripts/bench hands this line to the report (--loop-width).
+        std::cout << "loop width: " << settings.loopWidth << std::endl;
+
         // Only the rows' own passes are counted, each in a dump of its own.
         CALLGRIND_START_INSTRUMENTATION;
 

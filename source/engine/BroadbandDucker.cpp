@@ -128,16 +128,7 @@ void BroadbandDucker::process (float* left, float* right, const float* sidechain
 
         // Final gain, in place of g: E = g limited to 0..1, then 2 E t in pump mode (which sits
         // the signal 6 dB up and dips from there, so it has no ceiling) or min(1, t E).
-        juce::FloatVectorOperations::clip (g, g, 0.0f, 1.0f, n);
-        juce::FloatVectorOperations::multiply (g, t, n);
-
-        if (pumpEnabled)
-            juce::FloatVectorOperations::multiply (g, 2.0f, n);
-        else
-            juce::FloatVectorOperations::min (g, g, 1.0f, n);
-
-        juce::FloatVectorOperations::multiply (l, g, n);
-        juce::FloatVectorOperations::multiply (r, g, n);
+        applyFinalGain (g, t, l, r, pumpEnabled, n);
     }
 
     if (std::abs (outputGain - 1.0f) > 1.0e-4f)

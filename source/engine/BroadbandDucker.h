@@ -4,6 +4,7 @@
 #include "GainEnvelope.h"
 #include "InputSettings.h"
 #include "LookaheadDelay.h"
+#include "FinalGainKernels.h"
 #include "MuteGate.h"
 #include "SidechainConditioner.h"
 
@@ -80,6 +81,8 @@ private:
     float blockRawReduction = 0.0f;
     float blockClampedReduction = 0.0f;
     MuteGate muteGate;
+    // The final gain's loop at the width picked when the engine was built.
+    FinalGainKernels::Apply applyFinalGain = FinalGainKernels::forPath (SimdDispatch::getPath());
     float previousMainSample = 0.0f;
     SidechainConditioner conditioner;
     GainEnvelope gainEnvelope;

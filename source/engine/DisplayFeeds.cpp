@@ -245,23 +245,17 @@ void DisplayFeeds::transformRing (const SampleRing& ring, float* destination) no
     const auto orderIndex = (size_t) (order - kMinOrder);
     const auto size = 1 << order;
     const auto* window = windows[orderIndex].data();
-    auto* work = workBuffer.data();
+    auto& fft = *ffts[orderIndex];
+    auto* frame = fft.getForwardInput();
 
-    // Windowed straight out of the ring, oldest sample first: ring[writePos..N-1], then
-    // ring[0..writePos-1].
+    // Windowed straight out of the ring into the transform's input, oldest sample first:
+    // ring[writePos..N-1], then ring[0..writePos-1].
     const auto olderPart = size - ring.writePos;
-    juce::FloatVectorOperations::multiply (work, ring.samples.data() + ring.writePos, window, olderPart);
-    juce::FloatVectorOperations::multiply (work + olderPart, ring.samples.data(), window + olderPart, ring.writePos);
-
-    ffts[orderIndex]->forward (work);
+    kernels->multiply (frame, ring.samples.data() + ring.writePos, window, olderPart);
+    kernels->multiply (frame + olderPart, ring.samples.data(), window + olderPart, ring.writePos);
 
     // Bins 0..N/2 arrive as interleaved re/im; the window already scaled them by 1 / N.
-    for (int k = 0; k <= size / 2; ++k)
-    {
-        const auto re = work[2 * k];
-        const auto im = work[2 * k + 1];
-        destination[k] = std::sqrt (re * re + im * im);
-    }
+    kernels->magnitudes (destination, fft.forwardFromInput(), size / 2 + 1);
 }
 
 void DisplayFeeds::releaseResources() noexcept

@@ -3,6 +3,7 @@
 #include "AnalyzerFrame.h"
 #include "MeterSnapshot.h"
 #include "RealFft.h"
+#include "SpectralKernels.h"
 #include "TriggerInputs.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -184,7 +185,8 @@ private:
     // Audio-thread state below.
     SampleRing outputRing;
     SampleRing sidechainRing;
-    std::array<float, 2 * kRingSize> workBuffer {};
+    // The transforms' loops at the width picked when the feeds were built.
+    const SpectralKernels* kernels = &SpectralKernels::chosen();
     int lastSidechainSource = -1;
     bool outputUpdated = false;
     bool sidechainUpdated = false;

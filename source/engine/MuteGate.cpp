@@ -121,6 +121,31 @@ forcedinline float MuteGate::step (float detector, float mainSample, float previ
     return std::min (gain, 1.0f);
 }
 
+forcedinline int MuteGate::stepWhileIdle (const float* detector, float* factors, int start, int end) noexcept
+{
+    // step's operations for a gate that is neither armed nor active, in step's order; the sample
+    // whose peak would arm the gate goes to step untouched.
+    const auto factor = std::min (gain, 1.0f);
+    auto i = start;
+
+    for (; i < end; ++i)
+    {
+        const auto nextRefractory = refractory > 0 ? refractory - 1 : refractory;
+        const auto a = std::abs (detector[i]);
+        const auto nextPeak = a > peak ? a : peak * peakDecay;
+
+        if (nextPeak >= triggerLevel && prevPeak < triggerLevel && nextRefractory == 0)
+            break;
+
+        refractory = nextRefractory;
+        peak = nextPeak;
+        prevPeak = nextPeak;
+        factors[i] = factor;
+    }
+
+    return i;
+}
+
 float MuteGate::process (float detector, float mainSample, float previousMainSample) noexcept
 {
     return step (detector, mainSample, previousMainSample);
@@ -144,6 +169,17 @@ void MuteGate::process (const float* detector, const float* mainSamples, float& 
 
         for (int i = 0; i < numSamples; ++i)
         {
+            // Most of the time the gate only follows the detector's peak; that runs on its own.
+            if (! local.active && ! local.armed)
+            {
+                i = local.stepWhileIdle (detector, factors, i, numSamples);
+
+                if (i == numSamples)
+                    break;
+
+                previous = i > 0 ? mainSamples[i - 1] : previous;
+            }
+
             factors[i] = local.step (detector[i], mainSamples[i], previous);
             previous = mainSamples[i];
         }

@@ -92,5 +92,8 @@ private:
 
     void forgetTrigger() noexcept;
     float step (float detector, float mainSample, float previousMainSample) noexcept;
+    // While neither armed nor active: steps from start on, as step would, up to the sample that
+    // would arm the gate (left to step) or end. Returns the first sample it did not take.
+    int stepWhileIdle (const float* detector, float* factors, int start, int end) noexcept;
 };
 } // namespace Quorvane

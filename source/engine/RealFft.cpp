@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cstring>
+#include <vector>
 
 #if QUORVANE_FFTW_PLANS
  #include <fftw3.h>
@@ -84,6 +85,28 @@ const float* RealFft::inverseUnscaled (float* data) noexcept
     return engine->samples;
 }
 
+float* RealFft::getForwardInput() noexcept
+{
+    return engine->samples;
+}
+
+const float* RealFft::forwardFromInput() noexcept
+{
+    fftwf_execute (engine->forwardPlan);
+    return reinterpret_cast<const float*> (engine->bins);
+}
+
+float* RealFft::getInverseInput() noexcept
+{
+    return reinterpret_cast<float*> (engine->bins);
+}
+
+const float* RealFft::inverseUnscaledFromInput() noexcept
+{
+    fftwf_execute (engine->inversePlan);
+    return engine->samples;
+}
+
 const char* RealFft::getImplementationName() noexcept
 {
     return "FFTW";
@@ -91,9 +114,11 @@ const char* RealFft::getImplementationName() noexcept
 #else
 struct RealFft::Engine
 {
-    explicit Engine (int order) : fft (order) {}
+    explicit Engine (int order) : fft (order), work ((size_t) (2 << order), 0.0f) {}
 
     juce::dsp::FFT fft;
+    // The input and result of the transforms on the object's own buffer.
+    std::vector<float> work;
 };
 
 RealFft::RealFft (int order)
@@ -119,6 +144,27 @@ const float* RealFft::inverseUnscaled (float* data) noexcept
     // The framework scales by 1 / size; multiplying by the power of two size undoes it exactly.
     juce::FloatVectorOperations::multiply (data, (float) size, size);
     return data;
+}
+
+float* RealFft::getForwardInput() noexcept
+{
+    return engine->work.data();
+}
+
+const float* RealFft::forwardFromInput() noexcept
+{
+    forward (engine->work.data());
+    return engine->work.data();
+}
+
+float* RealFft::getInverseInput() noexcept
+{
+    return engine->work.data();
+}
+
+const float* RealFft::inverseUnscaledFromInput() noexcept
+{
+    return inverseUnscaled (engine->work.data());
 }
 
 const char* RealFft::getImplementationName() noexcept

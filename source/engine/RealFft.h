@@ -44,6 +44,21 @@ public:
     // contents are undefined afterwards.
     const float* inverseUnscaled (float* data) noexcept;
 
+    // The same transforms on the object's own buffers, which spares the caller a copy in and out:
+    // write the samples (or bins) into the input buffer, run the transform, read its result from
+    // the pointer it returns. Input and result stay valid until the next call of any transform
+    // of this object. The forward's result lies in the inverse's input buffer (forwardFromInput
+    // returns getInverseInput()), so bins can be changed in place and transformed back.
+
+    // Audio thread: getSize() samples to transform forward.
+    float* getForwardInput() noexcept;
+    // Audio thread: bins 0 .. getSize() / 2 of the forward input as interleaved re/im, as forward.
+    const float* forwardFromInput() noexcept;
+    // Audio thread: room for bins 0 .. getSize() / 2 (getSize() + 2 floats) to transform back.
+    float* getInverseInput() noexcept;
+    // Audio thread: getSize() samples of the inverse input, unscaled, as inverseUnscaled.
+    const float* inverseUnscaledFromInput() noexcept;
+
     // Any thread: which implementation this build uses, for reports.
     static const char* getImplementationName() noexcept;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Quorvane
 {
@@ -31,15 +32,6 @@ namespace
         biquad = { raw[0], raw[1], raw[2], raw[3], raw[4] };
     }
 
-    template <typename Biquad, typename SectionState>
-    forcedinline float tick (const Biquad& c, SectionState& s, float x) noexcept
-    {
-        // Transposed direct form II, term for term as juce::dsp::IIR::Filter<float> (order 2).
-        const auto out = (c.b0 * x) + s.s0;
-        s.s0 = (c.b1 * x) - (c.a1 * out) + s.s1;
-        s.s1 = (c.b2 * x) - (c.a2 * out);
-        return out;
-    }
 } // namespace
 
 void SidechainConditioner::prepare (double newSampleRate)
@@ -141,10 +133,10 @@ forcedinline float SidechainConditioner::filter (float x, int hpCount, int lpCou
     auto f = x;
 
     for (int i = 0; i < hpCount; ++i)
-        f = tick (hp, state.hp[(size_t) i], f);
+        f = biquadTick (hp, state.hp[(size_t) i], f);
 
     for (int i = 0; i < lpCount; ++i)
-        f = tick (lp, state.lp[(size_t) i], f);
+        f = biquadTick (lp, state.lp[(size_t) i], f);
 
     const auto y = dcR * state.dcY1 + (f - state.dcX1);
     state.dcX1 = f;
@@ -177,11 +169,99 @@ forcedinline float SidechainConditioner::step (float x, int hpCount, int lpCount
     return y;
 }
 
+forcedinline float SidechainConditioner::levelStep (float x, float filtered, Level& state, float decay, float r) noexcept
+{
+    // step's operations after its sections, in step's order.
+    const auto a = std::abs (x);
+    state.prePeak = a > state.prePeak ? a : state.prePeak * decay;
+
+    const auto y = r * state.dcY1 + (filtered - state.dcX1);
+    state.dcX1 = filtered;
+    state.dcY1 = y;
+
+    const auto ay = std::abs (y);
+    state.postPeak = ay > state.postPeak ? ay : state.postPeak * decay;
+
+    if (state.postPeak > 1e-6f)
+    {
+        state.makeup = std::clamp (state.prePeak / state.postPeak, 1.0f, 10.0f);
+        return y * state.makeup;
+    }
+
+    return y;
+}
+
+void SidechainConditioner::processWide (float* samples, int numSamples) noexcept
+{
+    // The sections keep no state that depends on the level steps', so running all of a chunk
+    // through the sections before the level steps gives exactly the samples of step.
+    constexpr int chunkSize = 256;
+    float filtered[chunkSize];
+    BiquadCoefficients coefficients[BiquadCascade::kMaxSections];
+    BiquadState states[BiquadCascade::kMaxSections];
+    const auto hpCount = activeHighPassStages();
+    const auto lpCount = activeLowPassStages();
+    auto local = level;
+    int numSections = 0;
+
+    for (int i = 0; i < hpCount; ++i, ++numSections)
+    {
+        coefficients[numSections] = hpBiquad;
+        states[numSections] = local.hp[(size_t) i];
+    }
+
+    for (int i = 0; i < lpCount; ++i, ++numSections)
+    {
+        coefficients[numSections] = lpBiquad;
+        states[numSections] = local.lp[(size_t) i];
+    }
+
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const auto n = std::min (chunkSize, numSamples - start);
+        auto* chunk = samples + start;
+
+        // The sample step works on: a NaN or infinity (all exponent bits set) counts as silence.
+        // Tested on the bits, the loop vectorises.
+        for (int i = 0; i < n; ++i)
+        {
+            juce::uint32 bits;
+            std::memcpy (&bits, chunk + i, sizeof (bits));
+            chunk[i] = (bits & 0x7f800000u) == 0x7f800000u ? 0.0f : chunk[i];
+        }
+
+        wideCascade (coefficients, states, numSections, chunk, filtered, n);
+
+        // The constants in locals: a store to chunk[] could alias a member and force a reload.
+        const auto decay = peakDecay;
+        const auto r = dcR;
+
+        for (int i = 0; i < n; ++i)
+            chunk[i] = levelStep (chunk[i], filtered[i], local, decay, r);
+    }
+
+    numSections = 0;
+
+    for (int i = 0; i < hpCount; ++i)
+        local.hp[(size_t) i] = states[numSections++];
+
+    for (int i = 0; i < lpCount; ++i)
+        local.lp[(size_t) i] = states[numSections++];
+
+    level = local;
+}
+
 void SidechainConditioner::process (float* samples, int numSamples) noexcept
 {
     if (! hpEnabled && ! lpEnabled)
     {
         level.makeup = 1.0f;
+        return;
+    }
+
+    if (wideCascade != nullptr)
+    {
+        processWide (samples, numSamples);
         return;
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BiquadCascade.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -70,19 +72,10 @@ public:
 private:
     using Stage = juce::dsp::IIR::Filter<float>;
 
-    // One second-order section's raw coefficients (a0 normalised to 1) and running state. The
-    // sections compute exactly what juce::dsp::IIR::Filter<float>::processSample computes for
+    // The sections compute exactly what juce::dsp::IIR::Filter<float>::processSample computes for
     // them, without its per-sample order check and indirection.
-    struct Biquad
-    {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    };
-
-    struct SectionState
-    {
-        float s0 = 0.0f;
-        float s1 = 0.0f;
-    };
+    using Biquad = BiquadCoefficients;
+    using SectionState = BiquadState;
 
     // The running state, kept together so a block can step a local copy of it.
     struct Level
@@ -112,7 +105,15 @@ private:
     float dcR = 0.9999f;
     float peakDecay = 0.0f;
     double sampleRate = 44100.0;
+    // The sections' wide run, picked when the object is built; null on the baseline path, which
+    // steps each sample through everything at once.
+    BiquadCascade::Run wideCascade = SimdDispatch::getPath() == SimdPath::baseline ? nullptr
+                                                                                    : BiquadCascade::forPath (SimdDispatch::getPath());
 
+    // The block through the wide cascade first and then through the level steps, sample by sample.
+    void processWide (float* samples, int numSamples) noexcept;
+    // One sample's level steps (peaks, DC blocker, makeup) after its sections gave filtered.
+    float levelStep (float x, float filtered, Level& state, float decay, float r) noexcept;
     // One sample through hpCount and lpCount sections (0 = filter off) and the DC blocker.
     float filter (float x, int hpCount, int lpCount, Level& state, const Biquad& hp, const Biquad& lp) noexcept;
     // One filtered sample with hpCount and lpCount sections running (0 = filter off).

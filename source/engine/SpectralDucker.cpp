@@ -1,6 +1,7 @@
 #include "SpectralDucker.h"
 
 #include "PublishedShaperCurve.h"
+#include "SpectralKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,94 +26,6 @@ static_assert (SpectralEnvelopeBank::kNumBins == SpectralDucker::kNumBins, "bank
 static_assert (SpectralShape::kNumBins == SpectralDucker::kNumBins, "shape and engine must agree on the bins");
 static_assert (SpectralDucker::kFrameSize % SpectralDucker::kHop == 0, "segments must never wrap a ring");
 static_assert (SpectralDucker::kFftOrder <= RealFft::kMaxOrder, "larger transforms would allocate where FFTW is missing");
-
-// What the bins need from one frame to be turned down.
-struct BinGainInputs
-{
-    const float* depths;
-    const float* weights;
-    const float* curve;
-    float duck;
-    // A depth at or above it silences the bin.
-    float silencingDepth;
-};
-
-// The gain of one bin, clamped to 0..1 (a NaN passes through the clamps, as std::min and
-// std::max pass it).
-inline float binGain (const BinGainInputs& in, int k) noexcept
-{
-    const float depth = in.depths[k];
-    const float f = depth >= in.silencingDepth ? 0.0f : 1.0f - in.duck * depth;
-    const float g = std::min (std::max (f, 0.0f), 1.0f);
-    const float w = in.weights[k] * in.duck;
-    const float weighted = g * (1.0f - (1.0f - in.curve[k]) * w);
-    const float shaped = w > 0.001f ? weighted : g;
-    return std::min (std::max (shaped, 0.0f), 1.0f);
-}
-
-// Applies binGain to the first bins of both spectra four at a time, writes 1 − gain of each bin
-// to reduction and returns how many bins it did; binGain does the rest. Every step is binGain's
-// own operation in binGain's order, so each bin comes out bit for bit the same: maxps (0, x) is
-// (0 > x) ? 0 : x and minps (1, x) is (1 < x) ? 1 : x, which is how std::max (x, 0) and
-// std::min (x, 1) treat a NaN.
-inline int applyBinGainsFourAtATime (const BinGainInputs& in, float* specL, float* specR, float* reduction, int numBins) noexcept
-{
-    int k = 0;
-
-#if QUORVANE_SPECTRAL_SSE
-    const auto zero = _mm_setzero_ps();
-    const auto one = _mm_set1_ps (1.0f);
-    const auto duck = _mm_set1_ps (in.duck);
-    const auto silencingDepth = _mm_set1_ps (in.silencingDepth);
-    const auto weightFloor = _mm_set1_ps (0.001f);
-
-    for (; k + 4 <= numBins; k += 4)
-    {
-        const auto depth = _mm_loadu_ps (in.depths + k);
-        const auto f = _mm_andnot_ps (_mm_cmpge_ps (depth, silencingDepth), _mm_sub_ps (one, _mm_mul_ps (duck, depth)));
-        const auto g = _mm_min_ps (one, _mm_max_ps (zero, f));
-        const auto w = _mm_mul_ps (_mm_loadu_ps (in.weights + k), duck);
-        const auto weighted = _mm_mul_ps (g, _mm_sub_ps (one, _mm_mul_ps (_mm_sub_ps (one, _mm_loadu_ps (in.curve + k)), w)));
-        const auto useWeighted = _mm_cmpgt_ps (w, weightFloor);
-        const auto shaped = _mm_or_ps (_mm_and_ps (useWeighted, weighted), _mm_andnot_ps (useWeighted, g));
-        const auto gain = _mm_min_ps (one, _mm_max_ps (zero, shaped));
-
-        _mm_storeu_ps (reduction + k, _mm_sub_ps (one, gain));
-
-        // Bins k, k + 1 and k + 2, k + 3 as re/im pairs.
-        const auto low = _mm_unpacklo_ps (gain, gain);
-        const auto high = _mm_unpackhi_ps (gain, gain);
-        float* l = specL + 2 * k;
-        float* r = specR + 2 * k;
-        _mm_storeu_ps (l, _mm_mul_ps (_mm_loadu_ps (l), low));
-        _mm_storeu_ps (l + 4, _mm_mul_ps (_mm_loadu_ps (l + 4), high));
-        _mm_storeu_ps (r, _mm_mul_ps (_mm_loadu_ps (r), low));
-        _mm_storeu_ps (r + 4, _mm_mul_ps (_mm_loadu_ps (r + 4), high));
-    }
-#else
-    juce::ignoreUnused (in, specL, specR, reduction, numBins);
-#endif
-
-    return k;
-}
-
-// dest[i] = a[i] * b[i] for count values, eight at a time where it can. The framework's vector
-// multiply takes four per pass; at three windowed frames a hop the longer pass is measurably cheaper.
-inline void multiplyInto (float* dest, const float* a, const float* b, int count) noexcept
-{
-    int i = 0;
-
-#if QUORVANE_SPECTRAL_SSE
-    for (; i + 8 <= count; i += 8)
-    {
-        _mm_storeu_ps (dest + i, _mm_mul_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i)));
-        _mm_storeu_ps (dest + i + 4, _mm_mul_ps (_mm_loadu_ps (a + i + 4), _mm_loadu_ps (b + i + 4)));
-    }
-#endif
-
-    for (; i < count; ++i)
-        dest[i] = a[i] * b[i];
-}
 
 // The index of the last of count samples whose magnitude reaches 0.01, or -1 when none does (a
 // NaN never does).
@@ -141,11 +54,12 @@ inline int lastAudibleSample (const float* samples, int count) noexcept
 SpectralDucker::SpectralDucker()
     : window ((size_t) kFrameSize),
       synthesisWindow ((size_t) kFrameSize),
-      fftWork ((size_t) (2 * kFrameSize), 0.0f),
       binEnvelopes (std::make_unique<SpectralEnvelopeBank>()),
       sidechainRing ((size_t) kFrameSize, 0.0f),
       sidechainMagnitudes ((size_t) kNumBins, 0.0f),
       binReduction ((size_t) kNumBins, 0.0f),
+      binGains ((size_t) kNumBins, 1.0f),
+      kernels (&SpectralKernels::chosen()),
       shaperCurve ((size_t) kNumBins, 1.0f)
 {
     for (int i = 0; i < kFrameSize; ++i)
@@ -161,9 +75,6 @@ SpectralDucker::SpectralDucker()
 
     for (auto& ring : outputRings)
         ring.assign ((size_t) kOutputRingSize, 0.0f);
-
-    for (auto& spectrum : mainSpectra)
-        spectrum.assign ((size_t) (2 * kFrameSize), 0.0f);
 }
 
 void SpectralDucker::prepare (double newSampleRate, int maximumBlockSize)
@@ -177,7 +88,6 @@ void SpectralDucker::prepare (double newSampleRate, int maximumBlockSize)
     }
 
     sampleRate = newSampleRate;
-    std::fill (fftWork.begin(), fftWork.end(), 0.0f);
     binEnvelopes->prepare (sampleRate);
 
     mainDelay.prepare (sampleRate, maximumBlockSize, 2);
@@ -223,7 +133,6 @@ void SpectralDucker::reset() noexcept
     outPos = 0;
     olaPos = kHop;
     hopCountdown = kHop;
-    std::fill (fftWork.begin(), fftWork.end(), 0.0f);
     binEnvelopes->reset();
 
     for (auto& gate : muteGates)
@@ -372,22 +281,13 @@ void SpectralDucker::processSegment (float* left, float* right, const float* sid
 
 void SpectralDucker::processFrame() noexcept
 {
-    analyse (inputRings[0].data(), mainSpectra[0].data());
-    analyse (inputRings[1].data(), mainSpectra[1].data());
-
+    // The bin gains depend on the sidechain alone, so they come first; each main channel then goes
+    // forward, has its bins turned down in the transform's own buffer and comes straight back,
+    // without its spectrum ever being copied out.
     if (blockEnabled)
     {
-        analyse (sidechainRing.data(), fftWork.data());
-
-        const float* bins = fftWork.data();
         float* mags = sidechainMagnitudes.data();
-
-        for (int k = 0; k < kNumBins; ++k)
-        {
-            const float re = bins[2 * k];
-            const float im = bins[2 * k + 1];
-            mags[k] = std::sqrt (re * re + im * im);
-        }
+        kernels->magnitudes (mags, transform (sidechainRing.data()), kNumBins);
 
         // Residual bins of a sidechain that has gone quiet must not keep the bank triggered.
         if (sidechainSilent && binEnvelopes->isTriggered (0))
@@ -398,18 +298,20 @@ void SpectralDucker::processFrame() noexcept
     }
 
     computeBinGains();
-    synthesise (mainSpectra[0].data(), outputRings[0].data());
-    synthesise (mainSpectra[1].data(), outputRings[1].data());
+    resynthesise (inputRings[0].data(), outputRings[0].data());
+    resynthesise (inputRings[1].data(), outputRings[1].data());
     olaPos = (olaPos + kHop) & (kOutputRingSize - 1);
 }
 
-void SpectralDucker::analyse (const float* ring, float* spectrum) noexcept
+const float* SpectralDucker::transform (const float* ring) noexcept
 {
-    // Oldest sample first: the ring from inPos to its end, then from its start up to inPos.
+    // Windowed straight into the transform's input, oldest sample first: the ring from inPos to
+    // its end, then from its start up to inPos.
+    float* frame = fft.getForwardInput();
     const int first = kFrameSize - inPos;
-    multiplyInto (spectrum, ring + inPos, window.data(), first);
-    multiplyInto (spectrum + first, ring, window.data() + first, inPos);
-    fft.forward (spectrum);
+    kernels->multiply (frame, ring + inPos, window.data(), first);
+    kernels->multiply (frame + first, ring, window.data() + first, inPos);
+    return fft.forwardFromInput();
 }
 
 void SpectralDucker::readShaperCurve() noexcept
@@ -438,8 +340,6 @@ void SpectralDucker::readShaperCurve() noexcept
 
 void SpectralDucker::computeBinGains() noexcept
 {
-    float* specL = mainSpectra[0].data();
-    float* specR = mainSpectra[1].data();
     float* reduction = binReduction.data();
 
     if (! blockEnabled)
@@ -459,17 +359,8 @@ void SpectralDucker::computeBinGains() noexcept
     const float* det = binEnvelopes->getDetectorWeights (0);
     const BinGainInputs in { binEnvelopes->getDepths (0), det, shaperCurve.data(), duck, silencingDepth };
 
-    for (int k = applyBinGainsFourAtATime (in, specL, specR, reduction, kNumBins); k < kNumBins; ++k)
-    {
-        const float gain = binGain (in, k);
-        specL[2 * k] *= gain;
-        specL[2 * k + 1] *= gain;
-        specR[2 * k] *= gain;
-        specR[2 * k + 1] *= gain;
-        reduction[k] = 1.0f - gain;
-    }
-
-    const float clampedMax = SpectralEnvelopeBank::largestOf (reduction, kNumBins);
+    kernels->binGains (in, binGains.data(), reduction, kNumBins);
+    const float clampedMax = kernels->largestValue (reduction, kNumBins);
 
     // Rounding is monotonic, so for a non-negative duck amount the largest weight times the duck
     // amount is exactly the largest of the products.
@@ -489,17 +380,23 @@ void SpectralDucker::computeBinGains() noexcept
     clampedBlockValue = clampedMax;
 }
 
-void SpectralDucker::synthesise (float* spectrum, float* outputRing) noexcept
+void SpectralDucker::resynthesise (const float* inputRing, float* outputRing) noexcept
 {
-    const float* samples = fft.inverseUnscaled (spectrum);
+    transform (inputRing);
+
+    // The forward result is the inverse's input: the gains go on in place (a disabled input
+    // leaves every gain at 1, that is the bins as they are).
+    if (blockEnabled)
+    {
+        float* bins = fft.getInverseInput();
+        kernels->applyGains (bins, bins, binGains.data(), kNumBins);
+    }
+
+    const float* samples = fft.inverseUnscaledFromInput();
     const float* w = synthesisWindow.data();
     const int first = std::min (kFrameSize, kOutputRingSize - olaPos);
-    float* dest = outputRing + olaPos;
 
-    for (int j = 0; j < first; ++j)
-        dest[j] += samples[j] * w[j] * kOverlapAddScale;
-
-    for (int j = first; j < kFrameSize; ++j)
-        outputRing[j - first] += samples[j] * w[j] * kOverlapAddScale;
+    kernels->overlapAdd (outputRing + olaPos, samples, w, kOverlapAddScale, first);
+    kernels->overlapAdd (outputRing, samples + first, w + first, kOverlapAddScale, kFrameSize - first);
 }
 } // namespace Quorvane

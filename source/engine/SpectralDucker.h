@@ -6,6 +6,7 @@
 #include "SidechainConditioner.h"
 #include "SpectralEnvelopeBank.h"
 #include "SpectralMuteGate.h"
+#include "SpectralKernels.h"
 #include "SpectralShapers.h"
 #include "TriggerInputs.h"
 
@@ -112,9 +113,9 @@ public:
 private:
     void processSegment (float* left, float* right, const float* sidechain, int numSamples) noexcept;
     void processFrame() noexcept;
-    void analyse (const float* ring, float* spectrum) noexcept;
+    const float* transform (const float* ring) noexcept;
     void computeBinGains() noexcept;
-    void synthesise (float* spectrum, float* outputRing) noexcept;
+    void resynthesise (const float* inputRing, float* outputRing) noexcept;
     void readShaperCurve() noexcept;
     void updateLatency() noexcept;
 
@@ -122,7 +123,6 @@ private:
     std::vector<float> window;
     // The window scaled by 1 / kFrameSize, the inverse transform's own scale, for the synthesis.
     std::vector<float> synthesisWindow;
-    std::vector<float> fftWork;
     std::unique_ptr<SpectralEnvelopeBank> binEnvelopes;
     LookaheadDelay mainDelay;
     LookaheadDelay sidechainDelay;
@@ -133,11 +133,12 @@ private:
     std::array<std::vector<float>, 2> inputRings;
     std::vector<float> sidechainRing;
     std::array<std::vector<float>, 2> outputRings;
-    // Interleaved re/im in the framework's real-transform layout; twice the frame so that any
-    // transform implementation has its full working space.
-    std::array<std::vector<float>, 2> mainSpectra;
     std::vector<float> sidechainMagnitudes;
     std::vector<float> binReduction;
+    // The gain of each bin in the last frame, applied as the spectra go back through the inverse.
+    std::vector<float> binGains;
+    // The frame loops at the width picked when the engine was built.
+    const SpectralKernels* kernels;
     int inPos = 0;
     int outPos = 0;
     int olaPos = kHop;

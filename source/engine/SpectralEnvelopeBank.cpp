@@ -70,31 +70,16 @@ void SpectralEnvelopeBank::processFrame (int input, const float* magnitudes, flo
     const float coef = instantAttack ? 1.0f : 1.0f - std::exp (-2.2f / std::max (1.0f, attackMs * fr / 1000.0f));
     const int releaseFrames = std::max (1, framesFor (fr, releaseMs));
 
-    if (largestOf (magnitudes, numBins) > kTriggerMagnitude)
+    if (kernels->largestValue (magnitudes, numBins) > kTriggerMagnitude)
     {
         st.triggered = true;
         st.releasing = false;
         st.releaseCounter = 0;
         st.holdCounter = framesFor (fr, holdMs);
 
-        // Branch-free so that it vectorises: bins at or below the presence magnitude keep their
-        // depth and get no weight; every other bin deepens by the same attack step.
-        float* dp = d.data();
-        float* ap = a.data();
-
-        for (int k = 0; k < numBins; ++k)
-        {
-            const float mag = magnitudes[k];
-            const bool present = ! (mag <= kPresenceMagnitude);
-            const float v = 20.0f * mag;
-            const float weight = std::min (1.0f, v / (v + 1.0f));
-            const float depth = ap[k];
-            const float attacked = instantAttack ? std::max (depth, 1.0f) : (depth < 1.0f ? depth + (1.0f - depth) * coef : depth);
-
-            dp[k] = present ? weight : 0.0f;
-            ap[k] = present ? attacked : depth;
-        }
-
+        // Bins at or below the presence magnitude keep their depth and get no weight; every
+        // other bin deepens by the same attack step.
+        kernels->attackBins (d.data(), a.data(), magnitudes, kPresenceMagnitude, coef, instantAttack, numBins);
         return;
     }
 
@@ -123,9 +108,7 @@ void SpectralEnvelopeBank::processFrame (int input, const float* magnitudes, flo
     if (p < 1.0f)
     {
         const float keep = 1.0f - shapeSpectral (releaseShape, p);
-
-        for (int k = 0; k < numBins; ++k)
-            a[(size_t) k] = keep * r[(size_t) k];
+        kernels->scale (a.data(), r.data(), keep, numBins);
     }
     else
     {

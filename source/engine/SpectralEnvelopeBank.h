@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SpectralKernels.h"
 #include "TriggerInputs.h"
 
 #include <array>
@@ -63,6 +64,8 @@ private:
     std::array<BinArray, kNumTriggerInputs> att {};
     std::array<InputState, kNumTriggerInputs> state {};
     std::array<BinArray, kNumTriggerInputs> rel {};
+    // The per-bin loops at the width picked when the bank was built.
+    const SpectralKernels* kernels = &SpectralKernels::chosen();
 
     static const BinArray& zeroBins() noexcept;
     bool isValidInput (int input) const noexcept { return input >= 0 && input < numInputs; }
