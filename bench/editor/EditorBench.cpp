@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "DemoSignals.h"
+#include "../../tests/support/ComponentSearch.h"
 #include "../../tests/support/RepaintRecorder.h"
 #include "FixedTempoPlayHead.h"
 #include "displays/EnvelopeVisualizer.h"
@@ -182,19 +183,6 @@ void analyzerTickPaint (benchmark::State& state)
     view.setLookAndFeel (nullptr);
 }
 
-template <typename ComponentType>
-ComponentType* findChild (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<ComponentType*> (child))
-            return found;
-        if (auto* nested = findChild<ComponentType> (*child))
-            return nested;
-    }
-    return nullptr;
-}
-
 // One part of the window at a time, at the design size while the demo pair ducks: its timer ticks
 // at its own interval and the window paints what the tick asked for, as a window on screen would
 // (into an offscreen picture, so without the screen's own copy). display 0 is the envelope display
@@ -215,8 +203,8 @@ void displayTickPaint (benchmark::State& state)
     int intervalMs = 33;
     switch (state.range (0))
     {
-        case 0: timer = findChild<Quorvane::EnvelopeVisualizer> (*editor); break;
-        case 1: timer = findChild<Quorvane::MeterComponent> (*editor); break;
+        case 0: timer = QuorvaneTestSupport::findChild<Quorvane::EnvelopeVisualizer> (*editor); break;
+        case 1: timer = QuorvaneTestSupport::findChild<Quorvane::MeterComponent> (*editor); break;
         // The window's timer is a private base of it; a C-style cast is the one that may reach it.
         default: timer = (juce::Timer*) dynamic_cast<Quorvane::QuorvaneAudioProcessorEditor*> (editor.get()); intervalMs = 66; break;
     }

@@ -43,7 +43,6 @@ QuorvaneKnob::Layout QuorvaneKnob::layoutFor (float w, float h) noexcept
 {
     Layout layout;
     const auto t = juce::jlimit (0.0f, 1.0f, juce::jmin (w, h) / designSide);
-    layout.textScale = t;
     layout.fontHeight = juce::jmax (minimumFontHeight, 11.0f * t);
 
     const auto shrunk = [t, &layout] (float designLength)
@@ -96,15 +95,11 @@ void QuorvaneKnob::paint (juce::Graphics& g)
         g.fillPath (mark);
     }
 
-    const auto dialX = layout.dial.getX();
-    const auto dialY = layout.dial.getY();
-    const auto dialW = layout.dial.getWidth();
-    const auto dialH = layout.dial.getHeight();
-
     const auto rotary = getRotaryParameters();
     const auto drawDial = [&]
     {
-        getLookAndFeel().drawRotarySlider (g, dialX, dialY, dialW, dialH,
+        const auto& dial = layout.dial;
+        getLookAndFeel().drawRotarySlider (g, dial.getX(), dial.getY(), dial.getWidth(), dial.getHeight(),
                                            (float) valueToProportionOfLength (getValue()),
                                            rotary.startAngleRadians, rotary.endAngleRadians, *this);
     };

@@ -23,7 +23,6 @@ public:
     // side (down to the minimum text height), so the dial keeps its share of the box.
     struct Layout
     {
-        float textScale = 1.0f;
         float fontHeight = 11.0f;
         juce::Rectangle<float> caption, value;
         juce::Rectangle<int> dial;

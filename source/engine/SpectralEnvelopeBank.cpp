@@ -1,7 +1,5 @@
 #include "SpectralEnvelopeBank.h"
 
-#include "PeakMagnitude.h"
-
 #include "ReleaseShapes.h"
 
 #include <algorithm>
@@ -23,11 +21,6 @@ int framesFor (float frameRate, float ms) noexcept
     return static_cast<int> (std::min (frames, static_cast<float> (std::numeric_limits<int>::max() / 2)));
 }
 } // namespace
-
-float SpectralEnvelopeBank::largestOf (const float* values, int count) noexcept
-{
-    return largestValue (values, count);
-}
 
 const SpectralEnvelopeBank::BinArray& SpectralEnvelopeBank::zeroBins() noexcept
 {

@@ -40,9 +40,6 @@ public:
     int getReleaseFrames (int input) const noexcept;
     float getFrameRate() const noexcept { return frameRate; }
 
-    // Any thread: the largest of count values, at least 0; NaN values are passed over.
-    static float largestOf (const float* values, int count) noexcept;
-
 private:
     using BinArray = std::array<float, kNumBins>;
 

@@ -123,15 +123,7 @@ void attackBinsBaseline (float* weights, float* depths, const float* magnitudes,
 {
     for (int k = 0; k < count; ++k)
     {
-        const float mag = magnitudes[k];
-        const bool present = ! (mag <= presence);
-        const float v = 20.0f * mag;
-        const float weight = std::min (1.0f, v / (v + 1.0f));
-        const float depth = depths[k];
-        const float attacked = instant ? std::max (depth, 1.0f) : (depth < 1.0f ? depth + (1.0f - depth) * coef : depth);
-
-        weights[k] = present ? weight : 0.0f;
-        depths[k] = present ? attacked : depth;
+        attackBin (weights[k], depths[k], magnitudes[k], presence, coef, instant);
     }
 }
 

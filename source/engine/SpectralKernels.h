@@ -30,6 +30,20 @@ inline float binGain (const BinGainInputs& in, int k) noexcept
     return std::min (std::max (shaped, 0.0f), 1.0f);
 }
 
+// One bin of the attack step of the spectral envelopes (SpectralKernels::attackBins), branch-free.
+// Every path's attack loop computes exactly this, operation for operation.
+inline void attackBin (float& weight, float& depth, float magnitude, float presence, float coef, bool instant) noexcept
+{
+    const bool present = ! (magnitude <= presence);
+    const float v = 20.0f * magnitude;
+    const float presentWeight = std::min (1.0f, v / (v + 1.0f));
+    const float previous = depth;
+    const float attacked = instant ? std::max (previous, 1.0f) : (previous < 1.0f ? previous + (1.0f - previous) * coef : previous);
+
+    weight = present ? presentWeight : 0.0f;
+    depth = present ? attacked : previous;
+}
+
 // The loops of the spectral engine and the analyzer that run over whole frames, one table per
 // SimdPath. Each function gives the same bytes on every path: the wide ones do each value's
 // operations in the scalar order, only several values at a time. Tables are picked when an object

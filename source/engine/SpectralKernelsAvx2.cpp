@@ -183,15 +183,7 @@ QUORVANE_AVX2 void attackBinsAvx2 (float* weights, float* depths, const float* m
 
     for (; k < count; ++k)
     {
-        const float mag = magnitudes[k];
-        const bool present = ! (mag <= presence);
-        const float v = 20.0f * mag;
-        const float weight = std::min (1.0f, v / (v + 1.0f));
-        const float depth = depths[k];
-        const float attacked = instant ? std::max (depth, 1.0f) : (depth < 1.0f ? depth + (1.0f - depth) * coef : depth);
-
-        weights[k] = present ? weight : 0.0f;
-        depths[k] = present ? attacked : depth;
+        attackBin (weights[k], depths[k], magnitudes[k], presence, coef, instant);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "editor/PresetMenu.h"
 #include "editor/QuorvaneKnob.h"
 #include "editor/QuorvaneAudioProcessorEditor.h"
+#include "../support/ComponentSearch.h"
 #include "../support/RepaintRecorder.h"
 #include "../support/Snapshots.h"
 
@@ -75,18 +76,7 @@ namespace
     const juce::String pumpID = ParamIDs::pumpEnabled;
     const juce::String bandModeID = inputParamID (0, ParamIDs::bandMode);
 
-    template <typename ComponentType>
-    ComponentType* findChild (juce::Component& parent)
-    {
-        for (auto* child : parent.getChildren())
-        {
-            if (auto* found = dynamic_cast<ComponentType*> (child))
-                return found;
-            if (auto* nested = findChild<ComponentType> (*child))
-                return nested;
-        }
-        return nullptr;
-    }
+    using QuorvaneTestSupport::findChild;
 
     juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
     {
