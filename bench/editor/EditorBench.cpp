@@ -23,6 +23,13 @@
 // After JUCE: Xlib's macros would break JUCE's headers.
 #include <X11/Xlib.h>
 
+namespace juce
+{
+// The Linux message loop's own step (juce_events): with false it waits in poll() for the next
+// message, timer or X event, as a host's event loop does.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -257,6 +264,22 @@ void displayTickPaint (benchmark::State& state)
 // its design size (100) or one and a half times it (150), so that every repaint really paints, the
 // displays' timers and repaints add their share. With audio 0 the host sends no blocks at all, as
 // when its transport and its audio device are stopped.
+// Runs the message loop as a host does, asleep until something is due. (runDispatchLoopUntil
+// wakes every millisecond to look at the clock, which costs the message thread some 3.5 % of a
+// core on its own and is no part of the window's cost.)
+void runEventLoopFor (double seconds)
+{
+    struct Deadline final : juce::Timer
+    {
+        bool reached = false;
+        void timerCallback() override { reached = true; stopTimer(); }
+    } deadline;
+
+    deadline.startTimer (juce::roundToInt (seconds * 1000.0));
+    while (! deadline.reached)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
 void messageThreadShare (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
@@ -295,7 +318,7 @@ void messageThreadShare (benchmark::State& state)
 
         const auto cpuStart = threadCpuSeconds();
         const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
+        runEventLoopFor (seconds);
         const auto cpu = threadCpuSeconds() - cpuStart;
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
 
