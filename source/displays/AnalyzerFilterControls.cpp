@@ -1,6 +1,7 @@
 #include "AnalyzerFilterControls.h"
 
 #include "Palette.h"
+#include "ParameterMenu.h"
 #include "engine/DisplayFeeds.h"
 #include "engine/TriggerInputs.h"
 #include "state/ParameterIDs.h"
@@ -79,6 +80,16 @@ AnalyzerFilterControls::ListenToggle::ListenToggle()
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
+bool AnalyzerFilterControls::ListenToggle::keyPressed (const juce::KeyPress& key)
+{
+    if (isEnabled() && key == juce::KeyPress::spaceKey)
+    {
+        triggerClick();
+        return true;
+    }
+    return juce::Button::keyPressed (key);
+}
+
 void AnalyzerFilterControls::ListenToggle::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto area = getLocalBounds().toFloat();
@@ -102,6 +113,8 @@ void AnalyzerFilterControls::ListenToggle::paintButton (juce::Graphics& g, bool 
 
 //==============================================================================
 AnalyzerFilterControls::AnalyzerFilterControls()
+    : burst ([this] { if (burstParameter != nullptr) burstParameter->beginChangeGesture(); },
+             [this] { if (burstParameter != nullptr) burstParameter->endChangeGesture(); })
 {
     setupFFTSizeComboBox();
     setupSlopeBox (hpSlopeBox, "HP Filter Slope (dB/oct)");
@@ -114,6 +127,7 @@ AnalyzerFilterControls::AnalyzerFilterControls()
             onListenChanged (listenToggle.getToggleState());
     };
     addAndMakeVisible (listenToggle);
+    setupAccessibleAreas();
     setOpaque (false);
 }
 
@@ -124,6 +138,9 @@ void AnalyzerFilterControls::setListening (bool shouldListen)
 
 AnalyzerFilterControls::~AnalyzerFilterControls()
 {
+    burst.close();
+    hpSlopeBox.removeMouseListener (slopeMenus.get());
+    lpSlopeBox.removeMouseListener (slopeMenus.get());
     frequencyEditor.reset();
     hpSlopeAttachment.reset();
     lpSlopeAttachment.reset();
@@ -144,6 +161,7 @@ void AnalyzerFilterControls::setSelectedInput (int inputIndex)
 
 void AnalyzerFilterControls::lookUpParameters()
 {
+    burst.close();
     filterParameters = {};
     if (parameters == nullptr)
         return;
@@ -191,6 +209,8 @@ bool AnalyzerFilterControls::mirrorParameters()
 
     const auto changed = next != filters;
     filters = next;
+    if (changed)
+        placeAccessibleAreas();
     return changed;
 }
 
@@ -316,6 +336,7 @@ void AnalyzerFilterControls::resized()
     lpSlopeBox.setBounds (width - 62, 7, 32, 18);
     fftSizeBox.setBounds ((width - 132) / 2, 7, 132, 18);
     topStripHeight = 38;
+    placeAccessibleAreas();
 }
 
 //==============================================================================
@@ -361,8 +382,16 @@ void AnalyzerFilterControls::mouseDown (const juce::MouseEvent& e)
         return;
 
     commitFrequencyEditor();
+    burst.close();
 
     const auto position = e.position;
+
+    if (e.mods.isPopupMenu())
+    {
+        ParameterMenu::present (buildContextMenu (position), *this, true);
+        return;
+    }
+
     const auto inHighPassButton = hpButtonArea.toFloat().contains (position);
     const auto inLowPassButton = lpButtonArea.toFloat().contains (position);
 
@@ -389,33 +418,44 @@ void AnalyzerFilterControls::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (! isInUpperHalf (position))
+    const auto line = lineAt (position);
+    if (line == DragTarget::none)
         return;
 
-    const auto grabOrType = [this, &e] (bool highPass) {
-        if (e.getNumberOfClicks() < 2)
-            dragTarget = highPass ? DragTarget::highPass : DragTarget::lowPass;
-        else
-            showFrequencyEditor (highPass);
-    };
+    const auto highPass = line == DragTarget::highPass;
+    if (e.getNumberOfClicks() >= 2 && (highPass ? filters.hpOn : filters.lpOn)
+        && (std::abs (position.x - filterLineX (highPass)) < kFilterGrabDistance
+            || (highPass ? (position.x >= filterLineX (true) - kFilterCutSideReach && position.x <= filterLineX (true))
+                         : (position.x >= filterLineX (false) && position.x <= filterLineX (false) + kFilterCutSideReach))))
+    {
+        showFrequencyEditor (highPass);
+        return;
+    }
+
+    dragTarget = line;
+    // One drag is one change for the host.
+    dragGestureParameter = frequencyParameter (highPass);
+    if (dragGestureParameter != nullptr)
+        dragGestureParameter->beginChangeGesture();
+    fineDrag.start (position);
+}
+
+AnalyzerFilterControls::DragTarget AnalyzerFilterControls::lineAt (juce::Point<float> position) const noexcept
+{
+    if (! isInUpperHalf (position))
+        return DragTarget::none;
 
     // Each line can also be grabbed from a strip on its cut side.
     const auto hpX = filterLineX (true);
     if (filters.hpOn && (std::abs (position.x - hpX) < kFilterGrabDistance || (position.x >= hpX - kFilterCutSideReach && position.x <= hpX)))
-    {
-        grabOrType (true);
-        return;
-    }
+        return DragTarget::highPass;
 
     const auto lpX = filterLineX (false);
     if (filters.lpOn && (std::abs (position.x - lpX) < kFilterGrabDistance || (position.x >= lpX && position.x <= lpX + kFilterCutSideReach)))
-    {
-        grabOrType (false);
-        return;
-    }
+        return DragTarget::lowPass;
 
     if (position.y >= (float) topStripHeight)
-        return;
+        return DragTarget::none;
 
     // In the top strip each half grabs its own filter, or the other one when its own is off.
     const auto leftHalf = position.x < (float) getWidth() / 2.0f;
@@ -423,9 +463,10 @@ void AnalyzerFilterControls::mouseDown (const juce::MouseEvent& e)
     const auto second = leftHalf ? filters.lpOn : filters.hpOn;
 
     if (first)
-        dragTarget = leftHalf ? DragTarget::highPass : DragTarget::lowPass;
-    else if (second)
-        dragTarget = leftHalf ? DragTarget::lowPass : DragTarget::highPass;
+        return leftHalf ? DragTarget::highPass : DragTarget::lowPass;
+    if (second)
+        return leftHalf ? DragTarget::lowPass : DragTarget::highPass;
+    return DragTarget::none;
 }
 
 void AnalyzerFilterControls::mouseDrag (const juce::MouseEvent& e)
@@ -433,32 +474,214 @@ void AnalyzerFilterControls::mouseDrag (const juce::MouseEvent& e)
     if (parameters == nullptr || dragTarget == DragTarget::none)
         return;
 
+    // Shift moves the line a tenth as far as the pointer.
+    const auto x = fineDrag.follow (e).x;
     const auto highPass = dragTarget == DragTarget::highPass;
-    const auto frequency = FrequencyAxis::xToFrequency (e.position.x, (float) getWidth());
+    const auto frequency = FrequencyAxis::xToFrequency (x, (float) getWidth());
     setFrequencyParameter (highPass, std::clamp (frequency, FrequencyAxis::kMinFrequency, highPass ? 2000.0f : FrequencyAxis::kMaxFrequency));
 }
 
 void AnalyzerFilterControls::mouseUp (const juce::MouseEvent& e)
 {
     dragTarget = DragTarget::none;
+    if (auto* parameter = std::exchange (dragGestureParameter, nullptr))
+        parameter->endChangeGesture();
 
     if ((hpButtonPressed || lpButtonPressed) && e.eventTime.toMilliseconds() - pressTimeMs < kTogglePressLimitMs)
-    {
-        auto* parameter = hpButtonPressed ? filterParameters.hpEnabledParameter : filterParameters.lpEnabledParameter;
-        const auto wasOn = hpButtonPressed ? filters.hpOn : filters.lpOn;
-        if (parameter != nullptr)
-            parameter->setValueNotifyingHost (wasOn ? 0.0f : 1.0f);
-    }
+        toggleFilter (hpButtonPressed);
 
     hpButtonPressed = false;
     lpButtonPressed = false;
     pressTimeMs = 0;
 }
 
+void AnalyzerFilterControls::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const auto line = parameters != nullptr && ! e.mods.isAnyMouseButtonDown() ? lineAt (e.position) : DragTarget::none;
+    const auto amount = (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY)
+                        * (wheel.isReversed ? -1.0f : 1.0f);
+    if (line == DragTarget::none || amount == 0.0f)
+    {
+        juce::Component::mouseWheelMove (e, wheel);
+        return;
+    }
+
+    // As the knobs: a notch moves 15 % of its amount across the parameter's travel, Shift a tenth.
+    stepFrequency (line == DragTarget::highPass, amount * 0.15 * (e.mods.isShiftDown() ? (double) FineDrag::fineFactor : 1.0));
+}
+
+void AnalyzerFilterControls::toggleFilter (bool highPass)
+{
+    auto* parameter = highPass ? filterParameters.hpEnabledParameter : filterParameters.lpEnabledParameter;
+    const auto wasOn = highPass ? filters.hpOn : filters.lpOn;
+    if (parameter != nullptr)
+        setParameterAsGesture (*parameter, wasOn ? 0.0f : 1.0f);
+}
+
+juce::RangedAudioParameter* AnalyzerFilterControls::frequencyParameter (bool highPass) const noexcept
+{
+    return highPass ? filterParameters.hpFreqParameter : filterParameters.lpFreqParameter;
+}
+
+void AnalyzerFilterControls::stepFrequency (bool highPass, double share)
+{
+    auto* parameter = frequencyParameter (highPass);
+    if (parameter == nullptr)
+        return;
+
+    const auto current = highPass ? filterParameters.hpFreq->load() : filterParameters.lpFreq->load();
+    const auto normalised = juce::jlimit (0.0, 1.0, (double) parameter->convertTo0to1 (current) + share);
+    const auto frequency = std::clamp (parameter->convertFrom0to1 ((float) normalised), FrequencyAxis::kMinFrequency,
+                                       highPass ? 2000.0f : FrequencyAxis::kMaxFrequency);
+
+    if (burstParameter != parameter)
+    {
+        burst.close();
+        burstParameter = parameter;
+    }
+    burst.touch();
+    setFrequencyParameter (highPass, frequency);
+}
+
 void AnalyzerFilterControls::setFrequencyParameter (bool highPass, float frequency)
 {
-    if (auto* parameter = highPass ? filterParameters.hpFreqParameter : filterParameters.lpFreqParameter)
+    if (auto* parameter = frequencyParameter (highPass))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (frequency));
+}
+
+juce::PopupMenu AnalyzerFilterControls::buildContextMenu (juce::Point<float> position)
+{
+    const auto inHighPassButton = hpButtonArea.toFloat().contains (position);
+    if (inHighPassButton || lpButtonArea.toFloat().contains (position))
+    {
+        auto* enabled = inHighPassButton ? filterParameters.hpEnabledParameter : filterParameters.lpEnabledParameter;
+        if (enabled == nullptr)
+            return {};
+        return ParameterMenu::build (*this, enabled, ParameterMenu::standardEntries (*enabled, nullptr));
+    }
+
+    const auto line = lineAt (position);
+    if (line == DragTarget::none)
+        return {};
+
+    const auto highPass = line == DragTarget::highPass;
+    auto* frequency = frequencyParameter (highPass);
+    if (frequency == nullptr)
+        return {};
+
+    juce::Component::SafePointer<AnalyzerFilterControls> safe (this);
+    return ParameterMenu::build (*this, frequency, ParameterMenu::standardEntries (*frequency, [safe, highPass]
+    {
+        if (safe != nullptr)
+            safe->showFrequencyEditor (highPass);
+    }));
+}
+
+//==============================================================================
+void AnalyzerFilterControls::setupAccessibleAreas()
+{
+    for (auto highPass : { true, false })
+    {
+        auto& button = highPass ? hpButtonAccess : lpButtonAccess;
+        button.onToggle = [this, highPass] { toggleFilter (highPass); };
+        button.isOn = [this, highPass] { return highPass ? filters.hpOn : filters.lpOn; };
+        button.valueText = [this, highPass] { return (highPass ? filters.hpOn : filters.lpOn) ? juce::String ("On") : juce::String ("Off"); };
+        button.onShowMenu = [this, highPass]
+        {
+            const auto area = (highPass ? hpButtonArea : lpButtonArea).toFloat();
+            ParameterMenu::present (buildContextMenu (area.getCentre()), highPass ? hpButtonAccess : lpButtonAccess);
+        };
+        addChildComponent (button);
+
+        auto& handle = highPass ? hpHandleAccess : lpHandleAccess;
+        AccessibleArea::RangedValue frequency;
+        frequency.minimum = FrequencyAxis::kMinFrequency;
+        frequency.maximum = highPass ? 2000.0 : FrequencyAxis::kMaxFrequency;
+        frequency.get = [this, highPass] { return (double) (highPass ? filters.hpFreq : filters.lpFreq); };
+        frequency.set = [this, highPass] (double hz) { setFrequencyParameter (highPass, (float) hz); };
+        frequency.beginBurst = [this, highPass]
+        {
+            auto* parameter = frequencyParameter (highPass);
+            if (burstParameter != parameter)
+            {
+                burst.close();
+                burstParameter = parameter;
+            }
+            burst.touch();
+        };
+        // Arrows step a hundredth of the parameter's (logarithmic) travel.
+        frequency.step = [this, highPass] (double share) { stepFrequency (highPass, share); };
+        handle.ranged = frequency;
+        handle.valueText = [this, highPass] { return juce::String (juce::roundToInt (highPass ? filters.hpFreq : filters.lpFreq)) + " Hz"; };
+        handle.onPress = [this, highPass] { showFrequencyEditor (highPass); };
+        handle.onShowMenu = [this, highPass]
+        {
+            ParameterMenu::present (buildContextMenu ({ filterLineX (highPass), (float) topStripHeight + 2.0f }),
+                                    highPass ? hpHandleAccess : lpHandleAccess);
+        };
+        addChildComponent (handle);
+    }
+
+    // Tab order inside the analyzer: left corner to right corner, then the two lines.
+    juce::Component* order[] { &hpButtonAccess, &hpSlopeBox, &listenToggle, &fftSizeBox, &lpSlopeBox,
+                               &lpButtonAccess, &hpHandleAccess, &lpHandleAccess };
+    auto position = 1;
+    for (auto* component : order)
+        component->setExplicitFocusOrder (position++);
+
+    // The slope boxes take a right-click for their parameters' menus; a combo box has none.
+    struct SlopeMenus : juce::MouseListener
+    {
+        explicit SlopeMenus (AnalyzerFilterControls& owner) : controls (owner) {}
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            if (! e.mods.isPopupMenu() || controls.parameters == nullptr)
+                return;
+            auto* box = dynamic_cast<juce::ComboBox*> (e.eventComponent);
+            if (box == nullptr)
+                box = e.eventComponent->findParentComponentOfClass<juce::ComboBox>();
+            if (box != &controls.hpSlopeBox && box != &controls.lpSlopeBox)
+                return;
+            const auto suffix = box == &controls.hpSlopeBox ? ParamIDs::hpSlope : ParamIDs::lpSlope;
+            if (auto* slope = controls.parameters->getParameter (inputParamID (controls.selectedInput, suffix)))
+                ParameterMenu::show (*box, slope, ParameterMenu::standardEntries (*slope, nullptr));
+        }
+        AnalyzerFilterControls& controls;
+    };
+    slopeMenus = std::make_unique<SlopeMenus> (*this);
+    hpSlopeBox.addMouseListener (slopeMenus.get(), true);
+    lpSlopeBox.addMouseListener (slopeMenus.get(), true);
+
+    // A click on these does not take the keyboard focus, so their ring shows only where Tab went.
+    for (juce::Component* control : { (juce::Component*) &hpSlopeBox, (juce::Component*) &lpSlopeBox,
+                                       (juce::Component*) &fftSizeBox, (juce::Component*) &listenToggle })
+    {
+        control->setMouseClickGrabsKeyboardFocus (false);
+        control->setHasFocusOutline (true);
+    }
+
+    hpSlopeBox.setTitle ("High-pass slope");
+    lpSlopeBox.setTitle ("Low-pass slope");
+    fftSizeBox.setTitle ("Analyzer resolution");
+    listenToggle.setTitle ("Listen to the sidechain");
+}
+
+void AnalyzerFilterControls::placeAccessibleAreas()
+{
+    hpButtonAccess.setBounds (hpButtonArea);
+    lpButtonAccess.setBounds (lpButtonArea);
+    hpButtonAccess.setVisible (parameters != nullptr);
+    lpButtonAccess.setVisible (parameters != nullptr);
+
+    const auto halfHeight = getHeight() / 2;
+    for (auto highPass : { true, false })
+    {
+        auto& handle = highPass ? hpHandleAccess : lpHandleAccess;
+        const auto on = parameters != nullptr && (highPass ? filters.hpOn : filters.lpOn);
+        const auto x = juce::roundToInt (filterLineX (highPass));
+        handle.setBounds (x - 6, topStripHeight, 12, juce::jmax (0, halfHeight - topStripHeight));
+        handle.setVisible (on);
+    }
 }
 
 //==============================================================================
@@ -478,6 +701,8 @@ void AnalyzerFilterControls::showFrequencyEditor (bool highPass)
         frequencyEditor->setSelectAllWhenFocused (true);
         frequencyEditor->onReturnKey = [this] { commitFrequencyEditor(); };
         frequencyEditor->onFocusLost = [this] { commitFrequencyEditor(); };
+        frequencyEditor->onEscapeKey = [this] { frequencyEditor->setVisible (false); };
+        frequencyEditor->setTitle ("Filter frequency");
         addAndMakeVisible (*frequencyEditor);
     }
 
@@ -503,6 +728,11 @@ void AnalyzerFilterControls::commitFrequencyEditor()
     const auto value = text.endsWith ("k") ? text.dropLastCharacters (1).getDoubleValue() * 1000.0 : text.getDoubleValue();
 
     if (value > 0.0 && parameters != nullptr)
-        setFrequencyParameter (editingHighPass, (float) juce::jlimit (20.0, editingHighPass ? 2000.0 : 20000.0, value));
+        if (auto* parameter = frequencyParameter (editingHighPass))
+        {
+            parameter->beginChangeGesture();
+            setFrequencyParameter (editingHighPass, (float) juce::jlimit (20.0, editingHighPass ? 2000.0 : 20000.0, value));
+            parameter->endChangeGesture();
+        }
 }
 } // namespace Quorvane

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "AccessibleArea.h"
 #include "AnalyzerModel.h"
+#include "FineDrag.h"
+#include "GestureBurst.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -77,6 +80,18 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+    // What stands for the corner buttons and the filter lines for the keyboard and screen
+    // readers (the lines' only while their filter is on).
+    AccessibleArea& getHighPassButton() noexcept { return hpButtonAccess; }
+    AccessibleArea& getLowPassButton() noexcept { return lpButtonAccess; }
+    AccessibleArea& getHighPassHandle() noexcept { return hpHandleAccess; }
+    AccessibleArea& getLowPassHandle() noexcept { return lpHandleAccess; }
+
+    // The right-click menu of what lies at position (a corner button, a filter line); empty
+    // elsewhere.
+    juce::PopupMenu buildContextMenu (juce::Point<float> position);
 
 private:
     // The listen switch beside the high-pass controls: a small headphone drawn in the palette,
@@ -86,6 +101,7 @@ private:
     public:
         ListenToggle();
         void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+        bool keyPressed (const juce::KeyPress& key) override;
     };
 
     // The shown input's filter parameters, looked up once per link or input change.
@@ -114,6 +130,14 @@ private:
     float filterLineX (bool highPass) const noexcept;
     bool isInUpperHalf (juce::Point<float> position) const noexcept;
     void setFrequencyParameter (bool highPass, float frequency);
+    // The filter whose line a press at position would grab, by the rules of mouseDown.
+    DragTarget lineAt (juce::Point<float> position) const noexcept;
+    juce::RangedAudioParameter* frequencyParameter (bool highPass) const noexcept;
+    void toggleFilter (bool highPass);
+    // Moves a filter's frequency by a share of its parameter's travel, inside the open burst.
+    void stepFrequency (bool highPass, double share);
+    void setupAccessibleAreas();
+    void placeAccessibleAreas();
 
     juce::AudioProcessorValueTreeState* parameters = nullptr;
     FilterParameters filterParameters;
@@ -126,6 +150,7 @@ private:
     ListenToggle listenToggle;
     std::unique_ptr<juce::ComboBoxParameterAttachment> hpSlopeAttachment, lpSlopeAttachment;
     std::unique_ptr<juce::TextEditor> frequencyEditor;
+    std::unique_ptr<juce::MouseListener> slopeMenus;
     bool editingHighPass = true;
 
     juce::Path filterPath;
@@ -136,6 +161,15 @@ private:
     bool lpButtonPressed = false;
     juce::int64 pressTimeMs = 0;
     DragTarget dragTarget = DragTarget::none;
+    juce::RangedAudioParameter* dragGestureParameter = nullptr;
+    FineDrag fineDrag;
+    juce::RangedAudioParameter* burstParameter = nullptr;
+    GestureBurst burst;
+
+    AccessibleArea hpButtonAccess { juce::AccessibilityRole::toggleButton, "High-pass filter" };
+    AccessibleArea lpButtonAccess { juce::AccessibilityRole::toggleButton, "Low-pass filter" };
+    AccessibleArea hpHandleAccess { juce::AccessibilityRole::slider, "High-pass frequency" };
+    AccessibleArea lpHandleAccess { juce::AccessibilityRole::slider, "Low-pass frequency" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnalyzerFilterControls)
 };

@@ -1,5 +1,6 @@
 #include "EnvelopeVisualizer.h"
 
+#include "DisplayAccessibility.h"
 #include "OpaqueInterior.h"
 #include "Palette.h"
 #include "engine/TriggerInputs.h"
@@ -120,5 +121,10 @@ void EnvelopeVisualizer::paint (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient (Palette::withAlpha (Palette::accent, 15), 0.0f, 0.1f * height,
                                              Palette::withAlpha (Palette::accent, 3), 0.0f, height, false));
     g.fillPath (wash);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> EnvelopeVisualizer::createAccessibilityHandler()
+{
+    return createDisplayHandler (*this, juce::AccessibilityRole::image, "Envelope display", "Shows the ducking envelope over the last seconds.");
 }
 } // namespace Quorvane

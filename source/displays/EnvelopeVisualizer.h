@@ -51,6 +51,10 @@ public:
     void resized() override {}
     void timerCallback() override;
 
+protected:
+    // A display: screen readers get its title and what it shows.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
 private:
     const std::atomic<float>* source = nullptr;
     juce::AudioProcessorValueTreeState* parameters = nullptr;

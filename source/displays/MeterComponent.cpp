@@ -6,6 +6,7 @@ namespace Quorvane
 {
 MeterComponent::MeterComponent()
 {
+    setTitle ("Gain reduction");
     startTimer (kTimerIntervalMs);
 }
 
@@ -93,5 +94,27 @@ void MeterComponent::paint (juce::Graphics& g)
 
     g.setColour (Palette::withAlpha (juce::Colours::black, 128));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (width - 1.0f, 0.0f), juce::jmax (height - 1.0f, 0.0f), 3.0f, 1.0f);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> MeterComponent::createAccessibilityHandler()
+{
+    class LevelValue : public juce::AccessibilityValueInterface
+    {
+    public:
+        explicit LevelValue (const MeterComponent& owner) : meter (owner) {}
+
+        bool isReadOnly() const override { return true; }
+        double getCurrentValue() const override { return 100.0 * (double) meter.getLevel(); }
+        juce::String getCurrentValueAsString() const override { return juce::String (juce::roundToInt (getCurrentValue())) + " %"; }
+        void setValue (double) override {}
+        void setValueAsString (const juce::String&) override {}
+        AccessibleValueRange getRange() const override { return { { 0.0, 100.0 }, 1.0 }; }
+
+    private:
+        const MeterComponent& meter;
+    };
+
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::progressBar, juce::AccessibilityActions(),
+                                                         juce::AccessibilityHandler::Interfaces { std::make_unique<LevelValue> (*this) });
 }
 } // namespace Quorvane

@@ -39,6 +39,10 @@ public:
     void paint (juce::Graphics& g) override;
     void timerCallback() override;
 
+protected:
+    // A read-only value for screen readers: the ducking depth shown, in percent.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
 private:
     float level = 0.0f;
     float peak = 0.0f;

@@ -296,4 +296,23 @@ void QuorvaneLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
         g.drawEllipse (cx - (r + 1.0f), cy - (r + 1.0f), 2.0f * (r + 1.0f), 2.0f * (r + 1.0f), 2.0f);
     }
 }
+
+std::unique_ptr<juce::FocusOutline> QuorvaneLookAndFeel::createFocusOutlineForComponent (juce::Component&)
+{
+    struct Ring : juce::FocusOutline::OutlineWindowProperties
+    {
+        juce::Rectangle<int> getOutlineBounds (juce::Component& focused) override
+        {
+            return focused.getScreenBounds().expanded (3);
+        }
+
+        void drawOutline (juce::Graphics& g, int width, int height) override
+        {
+            g.setColour (Palette::accent);
+            g.drawRoundedRectangle (juce::Rectangle<float> ((float) width, (float) height).reduced (1.0f), 4.0f, 1.5f);
+        }
+    };
+
+    return std::make_unique<juce::FocusOutline> (std::make_unique<Ring>());
+}
 } // namespace Quorvane

@@ -37,6 +37,9 @@ public:
     //==============================================================================
     void drawLabel (juce::Graphics& g, juce::Label& label) override;
 
+    // The keyboard focus: a rounded ring in the accent colour just outside the control.
+    std::unique_ptr<juce::FocusOutline> createFocusOutlineForComponent (juce::Component& component) override;
+
     //==============================================================================
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;

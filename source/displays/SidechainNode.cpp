@@ -22,6 +22,8 @@ namespace
 SidechainNode::SidechainNode()
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    setTitle ("Sidechain input");
+    setWantsKeyboardFocus (true);
 }
 
 void SidechainNode::setConnected (bool isConnected)
@@ -72,7 +74,19 @@ void SidechainNode::mouseExit (const juce::MouseEvent&)
     repaint();
 }
 
-void SidechainNode::mouseDown (const juce::MouseEvent&)
+void SidechainNode::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu())
+    {
+        if (onContextMenu)
+            onContextMenu();
+        return;
+    }
+
+    toggle();
+}
+
+void SidechainNode::toggle()
 {
     if (! connected)
         return;
@@ -83,6 +97,65 @@ void SidechainNode::mouseDown (const juce::MouseEvent&)
         onToggle (enabled);
 
     repaint();
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+}
+
+bool SidechainNode::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::spaceKey || key == juce::KeyPress::returnKey)
+    {
+        toggle();
+        return true;
+    }
+    if (key == juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0) && onContextMenu)
+    {
+        onContextMenu();
+        return true;
+    }
+    return false;
+}
+
+void SidechainNode::focusGained (FocusChangeType cause)
+{
+    setHasFocusOutline (cause != focusChangedByMouseClick);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> SidechainNode::createAccessibilityHandler()
+{
+    class NodeHandler : public juce::AccessibilityHandler
+    {
+    public:
+        explicit NodeHandler (SidechainNode& owner)
+            : juce::AccessibilityHandler (owner, juce::AccessibilityRole::toggleButton,
+                                          juce::AccessibilityActions()
+                                              .addAction (juce::AccessibilityActionType::press, [&owner] { owner.toggle(); })
+                                              .addAction (juce::AccessibilityActionType::toggle, [&owner] { owner.toggle(); })
+                                              .addAction (juce::AccessibilityActionType::showMenu, [&owner] { if (owner.onContextMenu) owner.onContextMenu(); })),
+              node (owner)
+        {
+        }
+
+        juce::AccessibleState getCurrentState() const override
+        {
+            auto state = juce::AccessibilityHandler::getCurrentState().withCheckable();
+            if (node.isInputEnabled())
+                state = state.withChecked();
+            return state;
+        }
+
+        juce::String getHelp() const override
+        {
+            if (! node.isConnected())
+                return "No sidechain is connected.";
+            return node.isSignalActive() ? "Sidechain signal arrives." : "No sidechain signal.";
+        }
+
+    private:
+        SidechainNode& node;
+    };
+
+    return std::make_unique<NodeHandler> (*this);
 }
 
 void SidechainNode::paint (juce::Graphics& g)

@@ -18,6 +18,11 @@ public:
 
     // Called with the new enabled state after a click on a connected node.
     std::function<void (bool)> onToggle;
+    // Called on a right-click (or Shift+F10); skipped while empty.
+    std::function<void()> onContextMenu;
+
+    // What a click does: on a connected node, flips the enabled state and calls onToggle.
+    void toggle();
 
     // Message thread. Each stores its flag and repaints only when it changes.
     void setConnected (bool isConnected);
@@ -35,7 +40,12 @@ public:
     void mouseEnter (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
     void mouseDown (const juce::MouseEvent& event) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
     void paint (juce::Graphics& g) override;
+
+protected:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
     bool connected = false;

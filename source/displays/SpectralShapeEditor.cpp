@@ -39,6 +39,8 @@ SpectralShapeEditor::SpectralShapeEditor()
 {
     setOpaque (false);
     setInterceptsMouseClicks (false, false);
+    setTitle ("Spectral shape");
+    setupPointAreas();
 }
 
 void SpectralShapeEditor::setShapeModels (SpectralShapers* newModels)
@@ -49,6 +51,7 @@ void SpectralShapeEditor::setShapeModels (SpectralShapers* newModels)
     hoveredPoint = -1;
     hoverOnQBar = false;
     repaint();
+    placePointAreas();
 }
 
 void SpectralShapeEditor::setActive (bool shouldBeActive)
@@ -60,12 +63,15 @@ void SpectralShapeEditor::setActive (bool shouldBeActive)
     setInterceptsMouseClicks (active, false);
     if (changed)
         repaint();
+    // The shape may have been replaced (a preset, a restored state) since the last tick.
+    placePointAreas();
 }
 
 void SpectralShapeEditor::setSelectedInput (int inputIndex)
 {
     selectedInput = juce::jlimit (0, kNumTriggerInputs - 1, inputIndex);
     repaint();
+    placePointAreas();
 }
 
 SpectralShape* SpectralShapeEditor::shape() const noexcept
@@ -197,6 +203,96 @@ void SpectralShapeEditor::notifyShapesChanged()
 {
     if (onShapesChanged)
         onShapesChanged (selectedInput);
+    placePointAreas();
+}
+
+void SpectralShapeEditor::setupPointAreas()
+{
+    for (int i = 0; i < (int) pointAreas.size(); ++i)
+    {
+        auto& area = pointAreas[(size_t) i];
+        AccessibleArea::RangedValue depth;
+        depth.minimum = 0.0;
+        depth.maximum = kMaxGainDb;
+        depth.interval = 0.0;
+        depth.stepShare = 0.5 / kMaxGainDb; // half a decibel, a twentieth of that with Shift
+        depth.get = [this, i] { auto* model = shape(); return model != nullptr && i < model->getNumPoints() ? (double) model->getPoint (i).gainDb : 0.0; };
+        depth.set = [this, i] (double gainDb)
+        {
+            auto* model = shape();
+            if (model == nullptr || i >= model->getNumPoints())
+                return;
+            const auto point = model->getPoint (i);
+            model->updatePoint (i, point.frequency, (float) gainDb, point.q);
+            notifyShapesChanged();
+            repaint();
+        };
+        area.ranged = depth;
+        area.onHorizontalStep = [this, i] (int units) { movePointFrequency (i, units); };
+        area.onDelete = [this, i]
+        {
+            if (auto* model = shape(); model != nullptr && i < model->getNumPoints())
+                removePoint (i);
+        };
+        area.valueText = [this, i]
+        {
+            auto* model = shape();
+            if (model == nullptr || i >= model->getNumPoints())
+                return juce::String();
+            const auto point = model->getPoint (i);
+            const auto frequency = point.frequency >= 1000.0f ? juce::String (point.frequency / 1000.0f, 2) + " kHz"
+                                                              : juce::String (juce::roundToInt (point.frequency)) + " Hz";
+            return frequency + ", " + juce::String (point.gainDb, 1) + " dB, Q " + juce::String (point.q, 1);
+        };
+        area.setExplicitFocusOrder (i + 1);
+        addChildComponent (area);
+    }
+}
+
+void SpectralShapeEditor::placePointAreas()
+{
+    auto* model = shape();
+    const auto count = active && model != nullptr ? model->getNumPoints() : 0;
+    static const char* const typeNames[] { "bell", "low shelf", "high shelf" };
+
+    for (int i = 0; i < (int) pointAreas.size(); ++i)
+    {
+        auto& area = pointAreas[(size_t) i];
+        if (i >= count)
+        {
+            area.setVisible (false);
+            continue;
+        }
+
+        const auto point = model->getPoint (i);
+        const auto centre = pointCentre (point).roundToInt();
+        area.setBounds (juce::Rectangle<int> (kPointRadius * 2, kPointRadius * 2).withCentre (centre));
+        const auto type = juce::jlimit (0, 2, point.filterType);
+        const auto title = "Point " + juce::String (i + 1) + " (" + typeNames[type] + ")";
+        if (area.getTitle() != title)
+            area.setTitle (title);
+        area.setVisible (true);
+    }
+}
+
+void SpectralShapeEditor::movePointFrequency (int index, int units)
+{
+    auto* model = shape();
+    if (model == nullptr || index >= model->getNumPoints())
+        return;
+
+    const auto width = juce::jmax (1.0f, (float) getWidth());
+    const auto point = model->getPoint (index);
+    const auto x = frequencyToX (point.frequency, width) + width * (float) units / 1000.0f;
+    const auto frequency = juce::jlimit (kMinFrequency, kMaxFrequency, xToFrequency (x, width));
+    model->updatePoint (index, frequency, point.gainDb, point.q);
+
+    // The model re-sorts by frequency: the focus follows the moved point.
+    const auto moved = findPointAt (frequency);
+    notifyShapesChanged();
+    repaint();
+    if (moved >= 0 && moved != index && pointAreas[(size_t) index].hasKeyboardFocus (false))
+        pointAreas[(size_t) moved].grabKeyboardFocus();
 }
 
 //==============================================================================
@@ -289,6 +385,7 @@ void SpectralShapeEditor::mouseDown (const juce::MouseEvent& event)
     if (! active || model == nullptr || ! (y > height / 2.0f))
         return;
 
+    fineDrag.start (event.position);
     const auto index = nearestPoint (x, y, (float) kPointRadius);
 
     if (index < 0)
@@ -348,7 +445,9 @@ void SpectralShapeEditor::mouseDrag (const juce::MouseEvent& event)
     if (! active || model == nullptr || selectedPoint < 0 || ! (draggingPoint || draggingQ))
         return;
 
-    const auto x = event.position.x;
+    // Shift moves the point (or its Q) a tenth as far as the pointer.
+    const auto position = fineDrag.follow (event);
+    const auto x = position.x;
     const auto width = (float) getWidth();
     const auto point = model->getPoint (selectedPoint);
 
@@ -362,7 +461,7 @@ void SpectralShapeEditor::mouseDrag (const juce::MouseEvent& event)
     else
     {
         const auto frequency = juce::jlimit (kMinFrequency, kMaxFrequency, xToFrequency (x, width));
-        model->updatePoint (selectedPoint, frequency, yToGain (event.position.y, (float) getHeight()), point.q);
+        model->updatePoint (selectedPoint, frequency, yToGain (position.y, (float) getHeight()), point.q);
 
         // The model re-sorts by frequency; the selection follows the dragged point.
         if (const auto moved = findPointAt (frequency); moved >= 0)
@@ -415,10 +514,12 @@ void SpectralShapeEditor::mouseWheelMove (const juce::MouseEvent& event, const j
     if (index < 0)
         return;
 
-    // On shelves q is the slope.
+    // On shelves q is the slope. Shift steps a tenth as far (and where the system turns the
+    // wheel sideways with Shift, the sideways turn counts).
+    const auto amount = wheel.deltaY != 0.0f ? wheel.deltaY : -wheel.deltaX;
+    const auto step = kQPerWheelStep * (event.mods.isShiftDown() ? FineDrag::fineFactor : 1.0f);
     const auto point = model->getPoint (index);
-    model->updatePoint (index, point.frequency, point.gainDb,
-                        juce::jlimit (kMinQ, kMaxQ, point.q + wheel.deltaY * kQPerWheelStep));
+    model->updatePoint (index, point.frequency, point.gainDb, juce::jlimit (kMinQ, kMaxQ, point.q + amount * step));
     notifyShapesChanged();
     repaint();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AccessibleArea.h"
+#include "FineDrag.h"
 #include "FrequencyAxis.h"
 
 #include "engine/SpectralShape.h"
@@ -7,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
 namespace Quorvane
@@ -82,8 +85,13 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     bool hitTest (int x, int y) override;
+
+    // What stands for point i of the shown shape for the keyboard and screen readers: Up and Down
+    // change its depth, Left and Right its frequency (Shift finer), Delete removes it. Shown
+    // only while the editor is active and the point exists.
+    AccessibleArea& getPointArea (int index) noexcept { return pointAreas[(size_t) index]; }
     void paint (juce::Graphics& g) override;
-    void resized() override {}
+    void resized() override { placePointAreas(); }
 
 private:
     // The shown input's shape, or null without models.
@@ -98,6 +106,11 @@ private:
     void removePoint (int index);
     void clearHover();
     void notifyShapesChanged();
+    void setupPointAreas();
+    // Keeps the point areas on the points (bounds, visibility, titles); cheap when nothing moved.
+    void placePointAreas();
+    // Moves point i sideways by units thousandths of the frequency axis.
+    void movePointFrequency (int index, int units);
     void updateCursorAndTooltip (float x);
 
     void paintPointCurve (juce::Graphics& g, const SpectralShape::Point& point, bool emphasised) const;
@@ -116,6 +129,11 @@ private:
 
     int hoveredPoint = -1;
     bool hoverOnQBar = false;
+    FineDrag fineDrag;
+    std::array<AccessibleArea, SpectralShape::kMaxPoints> pointAreas { {
+        { juce::AccessibilityRole::slider, "Point 1" }, { juce::AccessibilityRole::slider, "Point 2" },
+        { juce::AccessibilityRole::slider, "Point 3" }, { juce::AccessibilityRole::slider, "Point 4" },
+        { juce::AccessibilityRole::slider, "Point 5" }, { juce::AccessibilityRole::slider, "Point 6" } } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectralShapeEditor)
 };

@@ -1,5 +1,6 @@
 #include "SpectrumAnalyzer.h"
 
+#include "DisplayAccessibility.h"
 #include "OpaqueInterior.h"
 #include "Palette.h"
 #include "engine/TriggerInputs.h"
@@ -463,5 +464,10 @@ void SpectrumAnalyzer::resized()
     // A new size repaints the whole view; the next tick compares against the picture at this size.
     computeOutputLine (shownOutputLine);
     shownCurtainRows = curtainRows (lastCurtain);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> SpectrumAnalyzer::createAccessibilityHandler()
+{
+    return createDisplayHandler (*this, juce::AccessibilityRole::group, "Spectrum analyzer", "Shows the output spectrum rising from the bottom, the sidechain spectrum descending from the top, and the sidechain filters.");
 }
 } // namespace Quorvane

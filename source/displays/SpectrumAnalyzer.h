@@ -97,6 +97,10 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
+protected:
+    // A display: screen readers get its title and what it shows.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
 private:
     // What the sidechain layer was last drawn from, besides the smoothed data.
     struct CurtainState

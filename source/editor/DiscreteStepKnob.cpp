@@ -11,9 +11,9 @@ void DiscreteStepKnob::mouseDown (const juce::MouseEvent& e)
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
     const auto centreRadius = juce::jmin (w, h) * 0.36f * 0.7f; // 70 % of the dial's radius
-    pressedInCentre = e.position.getDistanceFrom ({ w / 2.0f, h / 2.0f }) <= centreRadius;
+    pressedInCentre = ! e.mods.isPopupMenu() && e.position.getDistanceFrom ({ w / 2.0f, h / 2.0f }) <= centreRadius;
 
-    juce::Slider::mouseDown (e);
+    ControlSlider::mouseDown (e);
 }
 
 void DiscreteStepKnob::mouseDrag (const juce::MouseEvent& e)
@@ -21,19 +21,22 @@ void DiscreteStepKnob::mouseDrag (const juce::MouseEvent& e)
     if (e.getDistanceFromDragStart() > clickSlop)
         pressedInCentre = false;
 
-    juce::Slider::mouseDrag (e);
+    ControlSlider::mouseDrag (e);
 }
 
 void DiscreteStepKnob::mouseUp (const juce::MouseEvent& e)
 {
-    juce::Slider::mouseUp (e);
+    ControlSlider::mouseUp (e);
 
     const auto wasCentreClick = pressedInCentre && e.getDistanceFromDragStart() <= clickSlop;
     pressedInCentre = false;
 
-    if (! wasCentreClick)
-        return;
+    if (wasCentreClick)
+        toggleSwitch();
+}
 
+void DiscreteStepKnob::toggleSwitch()
+{
     stepMode = ! stepMode;
     repaint();
     if (onStepModeChanged)

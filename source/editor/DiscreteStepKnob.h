@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ControlSlider.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -8,10 +10,14 @@ namespace Quorvane
 {
 // The lookahead knob: a click in the centre of the dial switches a step mode in which every value
 // the user produces snaps to whole steps; a dot in the centre shows the mode. Message thread only.
-class DiscreteStepKnob : public juce::Slider
+class DiscreteStepKnob : public ControlSlider
 {
 public:
     DiscreteStepKnob() = default;
+
+    // The step mode is the knob's switch (Space, screen readers' toggle), as a centre click.
+    std::optional<bool> switchState() const override { return stepMode; }
+    void toggleSwitch() override;
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
@@ -25,6 +31,9 @@ public:
 
     bool stepMode = false;
     double stepSize = 1.0;
+
+protected:
+    double smallestStep() const override { return stepMode && stepSize > 0.0 ? stepSize : getInterval(); }
 
 private:
     // A press further than this from where it started is a drag, not a click.

@@ -3,6 +3,7 @@
 #include "ReleaseShapeMenuItem.h"
 #include "displays/OpaqueInterior.h"
 #include "displays/Palette.h"
+#include "displays/ParameterMenu.h"
 #include "state/ParameterIDs.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
@@ -63,9 +64,11 @@ ParameterPanel::ParameterPanel (juce::AudioProcessorValueTreeState& state, Quorv
     muteKnob.onLabelToggled = [this] (bool on)
     {
         if (auto* muteEnabled = parameter (ParamIDs::muteEnabled))
-            muteEnabled->setValueNotifyingHost (on ? 1.0f : 0.0f);
+            setParameterAsGesture (*muteEnabled, on ? 1.0f : 0.0f);
     };
     muteKnob.repaint();
+    // The switch is part of what the knob offers screen readers.
+    muteKnob.invalidateAccessibilityHandler();
     addAndMakeVisible (muteKnob);
 
     bindInput();
@@ -117,8 +120,13 @@ void ParameterPanel::bindInput()
     amountAttachment = attach (ParamIDs::duckAmount, amountKnob);
     attackAttachment = attach (ParamIDs::attackTime, attackKnob);
     releaseAttachment = attach (ParamIDs::releaseTime, releaseKnob);
+    releaseKnob.setParameter (parameter (ParamIDs::releaseTime));
     holdAttachment = attach (ParamIDs::holdTime, holdKnob);
     muteLengthAttachment = attach (ParamIDs::muteLength, muteKnob);
+    amountKnob.setParameter (parameter (ParamIDs::duckAmount));
+    attackKnob.setParameter (parameter (ParamIDs::attackTime));
+    holdKnob.setParameter (parameter (ParamIDs::holdTime));
+    muteKnob.setParameter (parameter (ParamIDs::muteLength));
 
     showMuteEnabled();
     muteKnob.repaint();
@@ -163,12 +171,24 @@ void ParameterPanel::updateReleaseSyncDisplay()
             releaseAttachment.reset();
             releaseKnob.setRange (0.0, (double) (kNumReleaseDivisions - 1), 1.0);
             releaseKnob.setValue ((double) division, juce::dontSendNotification);
+            releaseKnob.setDoubleClickReturnValue (true, (double) defaultDivision);
             releaseKnob.onValueChange = [this]
             {
                 const auto chosen = (int) releaseKnob.getValue();
                 if (auto* divisionParameter = parameter (ParamIDs::releaseSyncDivision))
                     divisionParameter->setValueNotifyingHost ((float) chosen / (float) (kNumReleaseDivisions - 1));
                 releaseKnob.setDisplayText (releaseDivisionName (chosen));
+            };
+            // Without an attachment the knob's own gestures are the division's.
+            releaseKnob.onDragStart = [this] { if (auto* d = parameter (ParamIDs::releaseSyncDivision)) d->beginChangeGesture(); };
+            releaseKnob.onDragEnd = [this] { if (auto* d = parameter (ParamIDs::releaseSyncDivision)) d->endChangeGesture(); };
+            releaseKnob.setParameter (parameter (ParamIDs::releaseSyncDivision));
+            releaseKnob.parseText = [] (const juce::String& text) -> std::optional<double>
+            {
+                for (int d = 0; d < kNumReleaseDivisions; ++d)
+                    if (text.trim().equalsIgnoreCase (releaseDivisionName (d)))
+                        return (double) d;
+                return std::nullopt;
             };
         }
         return;
@@ -183,7 +203,14 @@ void ParameterPanel::updateReleaseSyncDisplay()
     releaseKnob.onValueChange = nullptr;
 
     if (releaseAttachment == nullptr)
+    {
+        releaseKnob.endBurst();
+        releaseKnob.onDragStart = nullptr;
+        releaseKnob.onDragEnd = nullptr;
+        releaseKnob.parseText = nullptr;
         releaseAttachment = attach (ParamIDs::releaseTime, releaseKnob); // restores the time range and value
+        releaseKnob.setParameter (parameter (ParamIDs::releaseTime));
+    }
 }
 
 void ParameterPanel::toggleReleaseSync()
@@ -196,7 +223,7 @@ void ParameterPanel::toggleReleaseSync()
         return;
 
     const auto on = syncEnabled->getValue() > 0.5f;
-    syncEnabled->setValueNotifyingHost (on ? 0.0f : 1.0f);
+    setParameterAsGesture (*syncEnabled, on ? 0.0f : 1.0f);
     updateReleaseSyncDisplay();
 }
 
@@ -209,8 +236,14 @@ juce::PopupMenu ParameterPanel::createReleaseShapeMenu() const
 
     juce::PopupMenu menu;
     for (int shape = 0; shape < numReleaseShapes; ++shape)
-        menu.addCustomItem (shape + 1, std::make_unique<ReleaseShapeMenuItem> (shape, names[shape], shape == current),
-                            nullptr, names[shape]);
+    {
+        // The item's name and tick are what screen readers announce; the custom component draws.
+        juce::PopupMenu::Item item (names[shape]);
+        item.itemID = shape + 1;
+        item.isTicked = shape == current;
+        item.customComponent = new ReleaseShapeMenuItem (shape, names[shape], shape == current);
+        menu.addItem (std::move (item));
+    }
     return menu;
 }
 
@@ -220,7 +253,7 @@ void ParameterPanel::applyReleaseShapeChoice (int result)
         return;
 
     if (auto* shape = parameter (ParamIDs::releaseShape))
-        shape->setValueNotifyingHost ((float) (result - 1) / (float) (numReleaseShapes - 1));
+        setParameterAsGesture (*shape, (float) (result - 1) / (float) (numReleaseShapes - 1));
 }
 
 void ParameterPanel::showReleaseShapePopup()

@@ -1,6 +1,7 @@
 #include "editor/QuorvaneAudioProcessorEditor.h"
 
 #include "displays/Palette.h"
+#include "displays/ParameterMenu.h"
 #include "editor/AnalyzerLink.h"
 #include "editor/EditorDecorations.h"
 #include "state/ParameterIDs.h"
@@ -55,6 +56,9 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
         if (revealInFileBrowser != nullptr)
             revealInFileBrowser (folder);
     };
+    presetBox.setTitle ("Presets");
+    presetBox.setMouseClickGrabsKeyboardFocus (false);
+    presetBox.setHasFocusOutline (true);
     addAndMakeVisible (presetBox);
 
     setupHeaderKnob (lookaheadKnob, lookaheadLabel, "Lookahead");
@@ -70,8 +74,11 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
     lookaheadKnob.onStepModeChanged = [this] (bool on)
     {
         processor.setLookaheadDiscrete (on);
-        if (on)
+        if (on && lookaheadKnob.getValue() != std::round (lookaheadKnob.getValue()))
+        {
+            juce::Slider::ScopedDragNotification gesture (lookaheadKnob);
             lookaheadKnob.setValue (std::round (lookaheadKnob.getValue()), juce::sendNotificationSync);
+        }
         updateLookaheadLabel();
     };
 
@@ -82,14 +89,18 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     lookaheadAttachment = std::make_unique<SliderAttachment> (processor.apvts, lookaheadID, lookaheadKnob);
     outputAttachment = std::make_unique<SliderAttachment> (processor.apvts, ParamIDs::outputGain, outputSlider);
+    lookaheadKnob.setParameter (processor.apvts.getParameter (lookaheadID));
+    outputSlider.setParameter (processor.apvts.getParameter (ParamIDs::outputGain));
 
     spectralButton.onClick = [this]
     {
         // The button has flipped its own state already; the timer reconciles it with the parameter.
         if (auto* bandMode = processor.apvts.getParameter (bandModeID))
-            bandMode->setValueNotifyingHost (bandMode->getValue() < 0.5f ? 1.0f : 0.0f);
+            setParameterAsGesture (*bandMode, bandMode->getValue() < 0.5f ? 1.0f : 0.0f);
         updateSpectralButton();
     };
+    spectralButton.setTitle ("Spectral mode");
+    spectralButton.onContextMenu = [this] { showParameterMenu (spectralButton, bandModeID); };
 
     linkAnalyzer (analyzer, processor);
     analyzer.getFilterControls().setTooltip ("Spectrum Analyzer: Output signal rises from bottom. Sidechain input descends from top. HP/LP "
@@ -114,6 +125,7 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
 
     addAndMakeVisible (parameterPanel);
     sidechainNode.onToggle = [this] (bool on) { setParameterNormalised (enabledID, on ? 1.0f : 0.0f); };
+    sidechainNode.onContextMenu = [this] { showParameterMenu (sidechainNode, enabledID); };
 
     parameterPanel.setInputIndex (0);
     analyzer.setSelectedInput (0);
@@ -134,6 +146,7 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
     setOpaque (true);
     setWantsKeyboardFocus (true);
     addKeyListener (this);
+    setupKeyboardOrder();
 
     constrainer.setFixedAspectRatio (static_cast<double> (EditorLayout::designWidth) / EditorLayout::designHeight);
     constrainer.setMinimumSize (EditorLayout::designWidth / 2, EditorLayout::designHeight / 2);
@@ -155,8 +168,11 @@ QuorvaneAudioProcessorEditor::~QuorvaneAudioProcessorEditor()
 }
 
 //==============================================================================
-void QuorvaneAudioProcessorEditor::setupHeaderKnob (juce::Slider& slider, juce::Label& label, const juce::String& caption)
+void QuorvaneAudioProcessorEditor::setupHeaderKnob (ControlSlider& slider, juce::Label& label, const juce::String& caption)
 {
+    slider.setTitle (caption);
+    slider.valueEditorArea = [&label] { return label.getBounds().expanded (label.getHeight() / 3, label.getHeight() / 4); };
+    slider.takeClicksFrom (label);
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     slider.setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
@@ -239,7 +255,27 @@ float QuorvaneAudioProcessorEditor::parameterValue (const juce::String& id, floa
 void QuorvaneAudioProcessorEditor::setParameterNormalised (const juce::String& id, float normalised)
 {
     if (auto* parameter = processor.apvts.getParameter (id))
-        parameter->setValueNotifyingHost (normalised);
+        setParameterAsGesture (*parameter, normalised);
+}
+
+void QuorvaneAudioProcessorEditor::showParameterMenu (juce::Component& target, const juce::String& id)
+{
+    if (auto* parameter = processor.apvts.getParameter (id))
+        ParameterMenu::show (target, parameter, ParameterMenu::standardEntries (*parameter, nullptr));
+}
+
+void QuorvaneAudioProcessorEditor::setupKeyboardOrder()
+{
+    // Tab follows the reading order: the header left to right, the analyzer's controls, the
+    // shape editor's points, the panel's knobs, the sidechain node. Containers are ordered so that
+    // their controls come in their place.
+    juce::Component* order[] { &spectralButton, &presetBox, &lookaheadKnob, &outputSlider, &analyzer,
+                               &shapeEditor, &envelopeDisplay, &parameterPanel, &sidechainNode };
+    auto position = 1;
+    for (auto* component : order)
+        component->setExplicitFocusOrder (position++);
+
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
 }
 
 void QuorvaneAudioProcessorEditor::publishShape (int inputIndex)
@@ -295,6 +331,10 @@ void QuorvaneAudioProcessorEditor::timerCallback()
 
 bool QuorvaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
+    // Ctrl, Alt and Command shortcuts belong to the host and the window, not the pump buffer.
+    if (key.getModifiers().isCommandDown() || key.getModifiers().isCtrlDown() || key.getModifiers().isAltDown())
+        return false;
+
     auto letter = key.getTextCharacter();
     if (letter >= 'a' && letter <= 'z')
         letter = letter - 'a' + 'A';

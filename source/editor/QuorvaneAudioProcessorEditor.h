@@ -11,11 +11,13 @@
 #include "displays/SidechainNode.h"
 #include "displays/SpectralShapeEditor.h"
 #include "displays/SpectrumAnalyzer.h"
+#include "editor/ControlSlider.h"
 #include "editor/DiscreteStepKnob.h"
 #include "editor/EditorBackdrop.h"
 #include "editor/EditorLayout.h"
 #include "editor/ParameterPanel.h"
 #include "editor/PresetBar.h"
+#include "editor/SwitchButton.h"
 #include "engine/SpectralShapers.h"
 
 namespace Quorvane
@@ -59,7 +61,9 @@ private:
     void sliderDragStarted (juce::Slider* slider) override;
     void sliderDragEnded (juce::Slider* slider) override;
 
-    void setupHeaderKnob (juce::Slider& slider, juce::Label& label, const juce::String& caption);
+    void setupHeaderKnob (ControlSlider& slider, juce::Label& label, const juce::String& caption);
+    void setupKeyboardOrder();
+    void showParameterMenu (juce::Component& target, const juce::String& id);
     void updateLookaheadLabel();
     void updateSpectralButton();
     void publishShape (int inputIndex);
@@ -79,9 +83,9 @@ private:
     juce::String bannerText;
     int bannerCountdown = 0;
     juce::Label titleLabel;
-    juce::TextButton spectralButton { "SPECTRAL" };
+    SwitchButton spectralButton { "SPECTRAL" };
     DiscreteStepKnob lookaheadKnob;
-    juce::Slider outputSlider;
+    ControlSlider outputSlider;
     juce::Label lookaheadLabel;
     juce::Label outputLabel;
     float scale = 1.0f;

@@ -11,9 +11,10 @@ namespace
 } // namespace
 
 QuorvaneKnob::QuorvaneKnob (const juce::String& captionText)
-    : juce::Slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox),
-      caption (captionText)
+    : caption (captionText)
 {
+    setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    setTitle (captionText.substring (0, 1).toUpperCase() + captionText.substring (1).toLowerCase());
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
 }
@@ -150,15 +151,30 @@ void QuorvaneKnob::mouseExit (const juce::MouseEvent& e)
 void QuorvaneKnob::mouseDown (const juce::MouseEvent& e)
 {
     const auto p = e.position;
+    pressedOnValue = false;
+
+    if (e.mods.isPopupMenu())
+    {
+        ControlSlider::mouseDown (e);
+        return;
+    }
+
+    if (valueBounds.contains (p) && (e.mods.isAltDown() || ! valueClickable))
+    {
+        if (e.mods.isAltDown())
+        {
+            showValueEditor();
+            return;
+        }
+        // A press here may still start a drag; only a click opens the box.
+        pressedOnValue = true;
+    }
 
     if (labelBounds.contains (p))
     {
         if (labelToggles)
         {
-            toggledOn = ! toggledOn;
-            if (onLabelToggled)
-                onLabelToggled (toggledOn);
-            repaint();
+            toggleSwitch();
             return;
         }
 
@@ -175,9 +191,56 @@ void QuorvaneKnob::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (isInactive())
+    ControlSlider::mouseDown (e);
+}
+
+void QuorvaneKnob::mouseUp (const juce::MouseEvent& e)
+{
+    ControlSlider::mouseUp (e);
+
+    const auto clicked = pressedOnValue && ! e.mouseWasDraggedSinceMouseDown();
+    pressedOnValue = false;
+    if (clicked)
+        showValueEditor();
+}
+
+void QuorvaneKnob::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    // A double-click on a caption or value that has a click of its own is two of those clicks.
+    if (isClickTarget (e.position))
         return;
 
-    juce::Slider::mouseDown (e);
+    ControlSlider::mouseDoubleClick (e);
+}
+
+bool QuorvaneKnob::isClickTarget (juce::Point<float> p) const
+{
+    if (labelBounds.contains (p) && (labelToggles || (labelClickable && onLabelClicked)))
+        return true;
+
+    return valueBounds.contains (p);
+}
+
+juce::String QuorvaneKnob::currentValueText()
+{
+    return displayText.isNotEmpty() ? displayText : getTextFromValue (getValue());
+}
+
+std::optional<bool> QuorvaneKnob::switchState() const
+{
+    if (! labelToggles)
+        return std::nullopt;
+    return toggledOn;
+}
+
+void QuorvaneKnob::toggleSwitch()
+{
+    if (! labelToggles)
+        return;
+
+    toggledOn = ! toggledOn;
+    if (onLabelToggled)
+        onLabelToggled (toggledOn);
+    repaint();
 }
 } // namespace Quorvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ControlSlider.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -9,8 +11,9 @@ namespace Quorvane
 // The parameter panel's rotary knob: caption above the dial, value text below it. The caption can
 // be an on/off switch (the knob is locked and dimmed while it is off) or a click target with a
 // drop-down mark; the value can be a click target and can show replacement text with a note
-// symbol. Message thread only.
-class QuorvaneKnob : public juce::Slider
+// symbol. A click on a plain value text opens the value box; where the value click has a meaning
+// of its own, an Alt-click on it does. Message thread only.
+class QuorvaneKnob : public ControlSlider
 {
 public:
     // The side of the knob's box at the window's design size; the panel never makes it larger.
@@ -46,7 +49,14 @@ public:
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
+
+    bool isLocked() const override { return isInactive(); }
+    juce::String currentValueText() override;
+    std::optional<bool> switchState() const override;
+    void toggleSwitch() override;
 
     // Set by the owner, which repaints the knob after changing a flag.
     std::function<void (bool)> onLabelToggled;
@@ -61,12 +71,16 @@ public:
 
 private:
     juce::Colour captionColour() const;
+    // Whether a press at p lands on a caption or value that a click gives a meaning of its own.
+    bool isClickTarget (juce::Point<float> p) const;
 
     juce::String caption;
     bool hovered = false;
     juce::String displayText;
     juce::Rectangle<float> labelBounds;
     juce::Rectangle<float> valueBounds;
+    // The current press started on a plain value text: a click there opens the value box.
+    bool pressedOnValue = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneKnob)
 };

@@ -18,6 +18,9 @@ ReleaseShapeMenuItem::ReleaseShapeMenuItem (int index, const juce::String& name,
       shapeName (name),
       isCurrent (current)
 {
+    // The menu item around it carries the name and the tick for screen readers; the plot is
+    // decoration.
+    setAccessible (false);
 }
 
 float ReleaseShapeMenuItem::plotCurve (int index, float u) noexcept
