@@ -388,7 +388,7 @@ void AnalyzerFilterControls::mouseDown (const juce::MouseEvent& e)
 
     if (e.mods.isPopupMenu())
     {
-        ParameterMenu::present (buildContextMenu (position), *this, true);
+        ParameterMenu::present (buildContextMenu (position), *this);
         return;
     }
 

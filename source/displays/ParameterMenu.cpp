@@ -56,14 +56,14 @@ namespace ParameterMenu
         present (build (target, parameter, entries), target);
     }
 
-    void present (juce::PopupMenu menu, juce::Component& target, bool atMouse)
+    void present (juce::PopupMenu menu, juce::Component& target)
     {
         if (menu.getNumItems() == 0 || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
             return;
 
         menu.setLookAndFeel (&target.getLookAndFeel());
         auto options = juce::PopupMenu::Options().withTargetComponent (&target).withMinimumWidth (140);
-        if (atMouse)
+        if (juce::ModifierKeys::currentModifiers.isPopupMenu())
             options = options.withMousePosition();
         menu.showMenuAsync (options);
     }

@@ -36,8 +36,9 @@ namespace ParameterMenu
     // Builds the menu and shows it beside target, drawn by target's look and feel.
     void show (juce::Component& target, juce::AudioProcessorParameter* parameter, const std::vector<Entry>& entries);
 
-    // Shows a built menu beside target (at the mouse when atMouse), drawn by target's look and
-    // feel; nothing when the menu is empty or there is no screen to show it on.
-    void present (juce::PopupMenu menu, juce::Component& target, bool atMouse = false);
+    // Shows a built menu drawn by target's look and feel: at the pointer while a right button is
+    // down (a right-click), else beside target (the keyboard's Shift+F10); nothing when the menu
+    // is empty or there is no screen to show it on.
+    void present (juce::PopupMenu menu, juce::Component& target);
 } // namespace ParameterMenu
 } // namespace Quorvane

@@ -335,6 +335,16 @@ bool QuorvaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::
     if (key.getModifiers().isCommandDown() || key.getModifiers().isCtrlDown() || key.getModifiers().isAltDown())
         return false;
 
+    // Tab on the window itself (after a click on its background) enters its controls: the window
+    // is the container of the Tab order, so the framework would look for its siblings instead.
+    if (key.getKeyCode() == juce::KeyPress::tabKey && juce::Component::getCurrentlyFocusedComponent() == this)
+    {
+        const auto controls = createKeyboardFocusTraverser()->getAllComponents (this);
+        if (! controls.empty())
+            (key.getModifiers().isShiftDown() ? controls.back() : controls.front())->grabKeyboardFocus();
+        return true;
+    }
+
     auto letter = key.getTextCharacter();
     if (letter >= 'a' && letter <= 'z')
         letter = letter - 'a' + 'A';

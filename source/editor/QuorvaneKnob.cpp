@@ -15,6 +15,13 @@ QuorvaneKnob::QuorvaneKnob (const juce::String& captionText)
 {
     setSliderStyle (juce::Slider::RotaryVerticalDrag);
     setTitle (captionText.substring (0, 1).toUpperCase() + captionText.substring (1).toLowerCase());
+    // The value box opens where the value is written (as last painted), in the parent's coordinates.
+    valueEditorArea = [this]
+    {
+        const auto value = valueBounds.isEmpty() ? layoutFor ((float) getWidth(), (float) getHeight()).value : valueBounds;
+        const auto width = juce::jmin (value.getWidth(), juce::jmax (60.0f, value.getWidth() * 0.75f));
+        return value.withSizeKeepingCentre (width, value.getHeight()).getSmallestIntegerContainer() + getPosition();
+    };
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
 }

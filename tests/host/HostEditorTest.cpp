@@ -4,6 +4,7 @@
 #include "ScreenCapture.h"
 #include "displays/AnalyzerFilterControls.h"
 #include "editor/EditorLayout.h"
+#include "editor/QuorvaneKnob.h"
 
 #include <atomic>
 #include <iostream>
@@ -269,6 +270,160 @@ TEST_F (HostedEditor, ListenPlaysTheFilteredSidechainUntilTheWindowCloses)
     const auto after = render (24000);
     EXPECT_LT (amplitudeAt (after, 5000.0), 0.001) << "the closed window ended listening";
     EXPECT_NEAR (amplitudeAt (after, 220.0), 0.1, 0.01) << "the ducked main is back";
+}
+
+// Counts the begin and end gestures a parameter sends the host.
+struct GestureCount : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begun : ended); }
+    std::atomic<int> begun { 0 }, ended { 0 };
+};
+
+// The real mouse and keyboard of the virtual display on the hosted window, as a user meets the
+// controls: a drag on AMOUNT, the same drag with Shift a tenth as far, three wheel notches, a
+// value typed into the box a click on the value opens, refused text, a right-click menu; each
+// change one gesture the host counts.
+TEST_F (HostedEditor, ControlsTakeShiftDragsWheelsTypedValuesAndTheMenu)
+{
+    if (screenBounds().isEmpty())
+        GTEST_SKIP() << "no X display";
+    ASSERT_EQ (std::system ("command -v xdotool > /dev/null"), 0) << "xdotool drives the mouse here";
+
+    juce::AudioProcessorParameter* amount = nullptr;
+    for (auto* param : plugin->getParameters())
+        if (param->getName (100) == "Input 1 Duck Amount")
+            amount = param;
+    ASSERT_NE (amount, nullptr);
+    GestureCount gestures;
+    amount->addListener (&gestures);
+
+    auto editor = openWindow();
+    ASSERT_NE (editor, nullptr);
+
+    // Where AMOUNT is: the panel's place in the window at the design size, the first knob's box
+    // in the panel (x 33, y 15, 110 x 110) and the value text in the knob.
+    const auto panel = Quorvane::EditorLayout::compute (780, 740).panel;
+    const auto knob = juce::Rectangle<int> (33, 15, 110, 110) + panel.getPosition();
+    const auto dial = knob.getCentre();
+    const auto valueText = knob.getPosition() + Quorvane::QuorvaneKnob::layoutFor (110.0f, 110.0f).value.getCentre().toInt();
+    const auto run = [this] (const juce::String& command, int settleMs = 300)
+    {
+        const auto line = "xdotool " + command;
+        EXPECT_EQ (std::system (line.toRawUTF8()), 0) << line;
+        pumpMessages (settleMs);
+    };
+    const auto at = [] (juce::Point<int> p) { return "mousemove " + juce::String (p.x) + " " + juce::String (p.y); };
+    const auto percent = [amount] { return 100.0f * amount->getValue(); };
+
+    run (at (dial) + " mousedown 1 mousemove " + juce::String (dial.x) + " " + juce::String (dial.y + 20)
+         + " mousemove " + juce::String (dial.x) + " " + juce::String (dial.y + 50) + " mouseup 1");
+    const auto plain = 100.0f - percent();
+    EXPECT_NEAR (plain, 20.0f, 1.5f) << "50 px is a fifth of the travel";
+    EXPECT_EQ (gestures.begun.load(), 1);
+    EXPECT_EQ (gestures.ended.load(), 1);
+
+    const auto beforeFine = percent();
+    run ("keydown shift " + at (dial) + " mousedown 1 mousemove " + juce::String (dial.x) + " " + juce::String (dial.y + 20)
+         + " mousemove " + juce::String (dial.x) + " " + juce::String (dial.y + 50) + " mouseup 1 keyup shift");
+    EXPECT_NEAR (beforeFine - percent(), plain / 10.0f, 0.5f) << "Shift: a tenth as far";
+    EXPECT_EQ (gestures.begun.load(), 2);
+    EXPECT_EQ (gestures.ended.load(), 2);
+
+    const auto beforeWheel = percent();
+    run (at (dial) + " click 4 click 4 click 4", 900);
+    EXPECT_GT (percent(), beforeWheel + 3.0f) << "three notches up";
+    EXPECT_EQ (gestures.begun.load(), 3) << "one gesture for the burst";
+    EXPECT_EQ (gestures.ended.load(), 3);
+
+    run (at (valueText) + " click 1");
+    run ("type 50");
+    run ("key Return");
+    EXPECT_NEAR (percent(), 50.0f, 0.01f);
+    EXPECT_EQ (gestures.begun.load(), 4);
+    EXPECT_EQ (gestures.ended.load(), 4);
+    keepScreenshot (captureScreen (editor->getScreenBounds()), "host-vst3-typed-value");
+
+    run (at (valueText) + " click 1");
+    keepScreenshot (captureScreen (editor->getScreenBounds()), "host-vst3-value-box");
+    run ("type loud");
+    run ("key Return");
+    EXPECT_NEAR (percent(), 50.0f, 0.01f) << "refused text keeps the value";
+    EXPECT_EQ (gestures.begun.load(), 4);
+
+    // The right-click menu: the plug-in's entries (this host offers none of its own). Its window
+    // lies over the panel; "Reset to default" is its first entry.
+    const auto beforeMenu = captureScreen (editor->getScreenBounds());
+    run (at (dial) + " click 3", 500);
+    const auto withMenu = captureScreen (editor->getScreenBounds());
+    keepScreenshot (withMenu, "host-vst3-parameter-menu");
+    EXPECT_NEAR (percent(), 50.0f, 0.01f) << "a right-click changes nothing";
+    // Where the picture changed: the menu, at the pointer.
+    juce::Rectangle<int> menu;
+    for (int y = 0; y < withMenu.getHeight(); ++y)
+        for (int x = 0; x < withMenu.getWidth(); ++x)
+            if (beforeMenu.getPixelAt (x, y) != withMenu.getPixelAt (x, y))
+                menu = menu.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : menu.getUnion ({ x, y, 1, 1 });
+    EXPECT_GE (menu.getWidth(), 120) << menu.toString();
+    EXPECT_GE (menu.getHeight(), 36) << menu.toString();
+    EXPECT_LT (menu.getCentre().getDistanceFrom (dial), 120) << "the menu opens at the pointer";
+    run (at (menu.getPosition() + juce::Point<int> (40, 12)) + " click 1", 500);
+    EXPECT_NEAR (percent(), 100.0f, 0.01f) << "Reset to default";
+    EXPECT_EQ (gestures.begun.load(), 5);
+    EXPECT_EQ (gestures.ended.load(), 5);
+
+    amount->removeListener (&gestures);
+    closeEditorWindow (editor);
+}
+
+// Tab from the window's background moves the focus through the controls; the focused one wears
+// a ring in the accent colour, and the arrow keys step it.
+TEST_F (HostedEditor, TabShowsTheFocusRingAndArrowsStepTheFocusedControl)
+{
+    if (screenBounds().isEmpty())
+        GTEST_SKIP() << "no X display";
+    ASSERT_EQ (std::system ("command -v xdotool > /dev/null"), 0) << "xdotool drives the mouse here";
+
+    juce::AudioProcessorParameter* output = nullptr;
+    for (auto* param : plugin->getParameters())
+        if (param->getName (100) == "Output Gain")
+            output = param;
+    ASSERT_NE (output, nullptr);
+
+    auto editor = openWindow();
+    ASSERT_NE (editor, nullptr);
+    const auto run = [] (const juce::String& command)
+    {
+        const auto line = "xdotool " + command;
+        EXPECT_EQ (std::system (line.toRawUTF8()), 0) << line;
+        pumpMessages (300);
+    };
+
+    // A click on the title (no control) gives the window the keyboard; four Tabs reach Output
+    // (spectral switch, presets, lookahead, output).
+    run ("mousemove 40 30 click 1");
+    const auto before = captureScreen (editor->getScreenBounds());
+    for (int i = 0; i < 4; ++i)
+        run ("key Tab");
+    const auto focused = captureScreen (editor->getScreenBounds());
+    keepScreenshot (focused, "host-vst3-focus-ring");
+
+    const auto layout = Quorvane::EditorLayout::compute (780, 740);
+    const auto ring = layout.outputSlider.expanded (3);
+    auto accentOnRing = 0;
+    for (int x = ring.getX(); x < ring.getRight(); ++x)
+        for (const auto y : { ring.getY() + 1, ring.getBottom() - 2 })
+            if (focused.getPixelAt (x, y).getBrightness() > before.getPixelAt (x, y).getBrightness() + 0.15f)
+                ++accentOnRing;
+    EXPECT_GT (accentOnRing, ring.getWidth()) << "a bright ring around the output knob";
+
+    const auto value = output->getValue();
+    run ("key Up");
+    EXPECT_GT (output->getValue(), value) << "Up steps the focused knob";
+    run ("key Home");
+    EXPECT_EQ (output->getValue(), 0.0f);
+
+    closeEditorWindow (editor);
 }
 
 TEST_F (HostedEditor, OpensAndClosesRepeatedlyWhileAudioRuns)
