@@ -206,6 +206,22 @@ void SpectralShapeEditor::notifyShapesChanged()
     placePointAreas();
 }
 
+void SpectralShapeEditor::beginEdit()
+{
+    if (std::exchange (editOpen, true))
+        return;
+    if (onEditBegin)
+        onEditBegin();
+}
+
+void SpectralShapeEditor::endEdit()
+{
+    if (! std::exchange (editOpen, false))
+        return;
+    if (onEditEnd)
+        onEditEnd();
+}
+
 void SpectralShapeEditor::setupPointAreas()
 {
     for (int i = 0; i < (int) pointAreas.size(); ++i)
@@ -223,6 +239,7 @@ void SpectralShapeEditor::setupPointAreas()
             if (model == nullptr || i >= model->getNumPoints())
                 return;
             const auto point = model->getPoint (i);
+            editBurst.touch();
             model->updatePoint (i, point.frequency, (float) gainDb, point.q);
             notifyShapesChanged();
             repaint();
@@ -232,7 +249,12 @@ void SpectralShapeEditor::setupPointAreas()
         area.onDelete = [this, i]
         {
             if (auto* model = shape(); model != nullptr && i < model->getNumPoints())
+            {
+                editBurst.close();
+                beginEdit();
                 removePoint (i);
+                endEdit();
+            }
         };
         area.valueText = [this, i]
         {
@@ -285,6 +307,7 @@ void SpectralShapeEditor::movePointFrequency (int index, int units)
     const auto point = model->getPoint (index);
     const auto x = frequencyToX (point.frequency, width) + width * (float) units / 1000.0f;
     const auto frequency = juce::jlimit (kMinFrequency, kMaxFrequency, xToFrequency (x, width));
+    editBurst.touch();
     model->updatePoint (index, frequency, point.gainDb, point.q);
 
     // The model re-sorts by frequency: the focus follows the moved point.
@@ -386,12 +409,14 @@ void SpectralShapeEditor::mouseDown (const juce::MouseEvent& event)
         return;
 
     fineDrag.start (event.position);
+    editBurst.close();
     const auto index = nearestPoint (x, y, (float) kPointRadius);
 
     if (index < 0)
     {
         if (const auto barIndex = firstQBarHit (x, y, kFreeQBarTolerance); barIndex >= 0)
         {
+            beginEdit();
             startQDrag (barIndex, x);
             repaint();
             return;
@@ -399,11 +424,14 @@ void SpectralShapeEditor::mouseDown (const juce::MouseEvent& event)
     }
     else if (event.mods.isRightButtonDown())
     {
+        beginEdit();
         removePoint (index);
+        endEdit();
         return;
     }
     else
     {
+        beginEdit();
         if (onQBar (x, y, model->getPoint (index), kPointQBarTolerance))
         {
             startQDrag (index, x);
@@ -426,6 +454,7 @@ void SpectralShapeEditor::mouseDown (const juce::MouseEvent& event)
                             : x > width * 3.0f / 4.0f ? SpectralShape::kHighShelf
                                                       : SpectralShape::kBell;
     const auto frequency = juce::jlimit (kMinFrequency, kMaxFrequency, xToFrequency (x, width));
+    beginEdit();
     const auto added = model->addPoint (frequency, yToGain (y, height), 1.0f, filterType);
 
     if (added < 0)
@@ -477,6 +506,7 @@ void SpectralShapeEditor::mouseUp (const juce::MouseEvent&)
     draggingPoint = draggingQ = false;
     selectedPoint = -1;
     repaint();
+    endEdit();
 }
 
 void SpectralShapeEditor::mouseDoubleClick (const juce::MouseEvent& event)
@@ -489,7 +519,11 @@ void SpectralShapeEditor::mouseDoubleClick (const juce::MouseEvent& event)
     const auto index = nearestPoint (event.position.x, event.position.y, (float) kPointRadius);
 
     if (index >= 0)
+    {
+        beginEdit();
         removePoint (index);
+        endEdit();
+    }
 }
 
 void SpectralShapeEditor::removePoint (int index)
@@ -519,6 +553,7 @@ void SpectralShapeEditor::mouseWheelMove (const juce::MouseEvent& event, const j
     const auto amount = wheel.deltaY != 0.0f ? wheel.deltaY : -wheel.deltaX;
     const auto step = kQPerWheelStep * (event.mods.isShiftDown() ? FineDrag::fineFactor : 1.0f);
     const auto point = model->getPoint (index);
+    editBurst.touch();
     model->updatePoint (index, point.frequency, point.gainDb, juce::jlimit (kMinQ, kMaxQ, point.q + amount * step));
     notifyShapesChanged();
     repaint();

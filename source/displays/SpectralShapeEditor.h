@@ -3,6 +3,7 @@
 #include "AccessibleArea.h"
 #include "FineDrag.h"
 #include "FrequencyAxis.h"
+#include "GestureBurst.h"
 
 #include "engine/SpectralShape.h"
 
@@ -39,6 +40,9 @@ public:
 
     // Called with the input index after every change to the shape, so the owner can publish it.
     std::function<void (int)> onShapesChanged;
+    // Around each edit (a drag from press to release, an added or removed point, a burst of wheel
+    // notches or keys): begin before its first change, end after its last.
+    std::function<void()> onEditBegin, onEditEnd;
 
     // Message thread. The per-input shapes this editor changes; null detaches. Not owned.
     void setShapeModels (SpectralShapers* models);
@@ -107,6 +111,8 @@ private:
     void clearHover();
     void notifyShapesChanged();
     void setupPointAreas();
+    void beginEdit();
+    void endEdit();
     // Keeps the point areas on the points (bounds, visibility, titles); cheap when nothing moved.
     void placePointAreas();
     // Moves point i sideways by units thousandths of the frequency axis.
@@ -130,6 +136,8 @@ private:
     int hoveredPoint = -1;
     bool hoverOnQBar = false;
     FineDrag fineDrag;
+    bool editOpen = false;
+    GestureBurst editBurst { [this] { beginEdit(); }, [this] { endEdit(); } };
     std::array<AccessibleArea, SpectralShape::kMaxPoints> pointAreas { {
         { juce::AccessibilityRole::slider, "Point 1" }, { juce::AccessibilityRole::slider, "Point 2" },
         { juce::AccessibilityRole::slider, "Point 3" }, { juce::AccessibilityRole::slider, "Point 4" },

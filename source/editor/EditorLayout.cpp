@@ -52,6 +52,32 @@ EditorLayout EditorLayout::compute (int width, int height) noexcept
     const auto boxH = scaled (28.0f, s);
     layout.presetBox = R (x + specW + u, f + (g - boxH) / 2, std::max (0, rest - 2 * u - specW), boxH);
 
+    // The history and A/B buttons take the right end of the preset box's room, each length
+    // scaled and taken from what is left.
+    {
+        auto& box = layout.presetBox;
+        const auto historyW = std::min (box.getWidth(), scaled (114.0f, s));
+        box.setWidth (box.getWidth() - historyW);
+        auto hx = box.getRight();
+        auto room = historyW;
+        const auto take = [&] (float designLength)
+        {
+            const auto length = std::min (room, scaled (designLength, s));
+            const auto taken = R (hx, box.getY(), length, box.getHeight());
+            hx += length;
+            room -= length;
+            return taken;
+        };
+        take (6.0f);
+        layout.undoButton = take (22.0f);
+        take (4.0f);
+        layout.redoButton = take (22.0f);
+        take (4.0f);
+        layout.compareButton = take (22.0f);
+        take (4.0f);
+        layout.copyButton = R (hx, box.getY(), room, box.getHeight());
+    }
+
     const auto half = blockW / 2;
     const auto k = scaled (38.0f, s);
     const auto labH = std::min (g, scaled (14.0f, s));

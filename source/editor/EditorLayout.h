@@ -20,6 +20,9 @@ struct EditorLayout
     juce::Rectangle<int> title;
     juce::Rectangle<int> spectralButton;
     juce::Rectangle<int> presetBox;
+    // At the right end of the preset box's row, in the room the box gives up: undo, redo, the A/B
+    // switch and the A/B copy.
+    juce::Rectangle<int> undoButton, redoButton, compareButton, copyButton;
     juce::Rectangle<int> lookaheadLabel;
     juce::Rectangle<int> lookaheadKnob;
     juce::Rectangle<int> outputLabel;

@@ -50,13 +50,21 @@ void PresetBar::handleSelection()
     const auto& factory = presets.getFactoryPresetNames();
     const auto& user = presets.getUserPresetNames();
 
+    const auto load = [this] (const std::function<void()>& loadPreset)
+    {
+        if (loadAsOneStep != nullptr)
+            loadAsOneStep (loadPreset);
+        else
+            loadPreset();
+    };
+
     if (id >= PresetMenu::firstFactoryID && id < PresetMenu::firstUserID && id - PresetMenu::firstFactoryID < factory.size())
     {
-        presets.loadFactoryPreset (factory[id - PresetMenu::firstFactoryID]);
+        load ([&] { presets.loadFactoryPreset (factory[id - PresetMenu::firstFactoryID]); });
     }
     else if (id >= PresetMenu::firstUserID && id < PresetMenu::noPresetsID && id - PresetMenu::firstUserID < user.size())
     {
-        presets.loadUserPreset (user[id - PresetMenu::firstUserID]);
+        load ([&] { presets.loadUserPreset (user[id - PresetMenu::firstUserID]); });
     }
     else if (id == PresetMenu::saveID)
     {

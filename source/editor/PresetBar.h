@@ -24,6 +24,8 @@ public:
     // Opens the preset folder in the system's file browser; replaceable so that tests can watch
     // the "Reveal in Finder" action without starting a file browser.
     std::function<void (const juce::File&)> revealInFileBrowser = [] (const juce::File& folder) { folder.revealToUser(); };
+    // Runs a preset load; the window makes it one step of its undo history. Unset, it just runs.
+    std::function<void (const std::function<void()>&)> loadAsOneStep;
 
 private:
     void refreshMenu();

@@ -56,10 +56,16 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
         if (revealInFileBrowser != nullptr)
             revealInFileBrowser (folder);
     };
+    presetBox.loadAsOneStep = [this] (const std::function<void()>& load)
+    {
+        processor.getEditHistory().recordAsOneStep ("Preset", load);
+        followProcessorShapes();
+    };
     presetBox.setTitle ("Presets");
     presetBox.setMouseClickGrabsKeyboardFocus (false);
     presetBox.setHasFocusOutline (true);
     addAndMakeVisible (presetBox);
+    setupHistoryButtons();
 
     setupHeaderKnob (lookaheadKnob, lookaheadLabel, "Lookahead");
     lookaheadKnob.setTooltip ("Lookahead: Pre-delay for the sidechain input. Higher values preserve transients better but "
@@ -111,10 +117,13 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
     shapeCopy.setSampleRate (sampleRate > 0.0 ? sampleRate : 44100.0);
     shapeCopy.fromValueTree (processor.getSpectralShapers().toValueTree());
     publishShape (0);
+    shapesReplacedSeen = processor.getShapesReplacedCount();
 
     shapeEditor.setShapeModels (&shapeCopy);
     shapeEditor.setParameterTree (&processor.apvts);
     shapeEditor.onShapesChanged = [this] (int inputIndex) { publishShape (inputIndex); };
+    shapeEditor.onEditBegin = [this] { processor.getEditHistory().beginShapeEdit(); };
+    shapeEditor.onEditEnd = [this] { processor.getEditHistory().endShapeEdit(); };
     shapeEditor.setActive (false);
     addAndMakeVisible (shapeEditor);
 
@@ -160,6 +169,7 @@ QuorvaneAudioProcessorEditor::~QuorvaneAudioProcessorEditor()
 {
     removeKeyListener (this);
     stopTimer();
+    processor.getEditHistory().onChanged = nullptr;
     // Listening is a tool of the open window: no project reopens listening to its sidechain.
     processor.setSidechainListen (false);
     setLookAndFeel (nullptr);
@@ -264,12 +274,79 @@ void QuorvaneAudioProcessorEditor::showParameterMenu (juce::Component& target, c
         ParameterMenu::show (target, parameter, ParameterMenu::standardEntries (*parameter, nullptr));
 }
 
+void QuorvaneAudioProcessorEditor::setupHistoryButtons()
+{
+    for (auto* button : { (juce::TextButton*) &undoButton, (juce::TextButton*) &redoButton, (juce::TextButton*) &compareButton,
+                          (juce::TextButton*) &copyButton })
+    {
+        button->setColour (juce::TextButton::buttonColourId, Palette::withAlphaFraction (Palette::surface, 0.12));
+        button->setColour (juce::TextButton::buttonOnColourId, Palette::accentWash);
+        button->setColour (juce::TextButton::textColourOffId, Palette::withAlphaFraction (Palette::textDim, 0.7));
+        button->setColour (juce::TextButton::textColourOnId, Palette::accent);
+        addAndMakeVisible (*button);
+    }
+
+    undoButton.setTooltip ("Undo: takes back the last change made in this window (Ctrl+Z).");
+    redoButton.setTooltip ("Redo: makes the last undone change again (Ctrl+Shift+Z or Ctrl+Y).");
+    compareButton.setTooltip ("A/B: switches between two sets of settings to compare them. Each slot keeps what you set "
+                              "while it is shown. The slot not shown is not saved with the project or in presets.");
+    copyButton.setTooltip ("Copy: makes the other A/B slot the same as the settings shown.");
+    compareButton.setTitle ("A/B compare");
+    copyButton.setTitle ("Copy to the other slot");
+
+    undoButton.onClick = [this] { undoEdit(); };
+    redoButton.onClick = [this] { redoEdit(); };
+    compareButton.onClick = [this]
+    {
+        processor.getEditHistory().flipCompare();
+        followProcessorShapes();
+    };
+    copyButton.onClick = [this] { processor.getEditHistory().copyToOtherSlot(); };
+    processor.getEditHistory().onChanged = [this] { updateHistoryButtons(); };
+    updateHistoryButtons();
+}
+
+void QuorvaneAudioProcessorEditor::updateHistoryButtons()
+{
+    const auto& history = processor.getEditHistory();
+    undoButton.setEnabled (history.canUndo());
+    redoButton.setEnabled (history.canRedo());
+    const auto b = history.isShowingB();
+    compareButton.setButtonText (b ? "B" : "A");
+    compareButton.setToggleState (b, juce::dontSendNotification);
+    copyButton.setButtonText (b ? "B>A" : "A>B");
+}
+
+void QuorvaneAudioProcessorEditor::undoEdit()
+{
+    processor.getEditHistory().undo();
+    followProcessorShapes();
+}
+
+void QuorvaneAudioProcessorEditor::redoEdit()
+{
+    processor.getEditHistory().redo();
+    followProcessorShapes();
+}
+
+void QuorvaneAudioProcessorEditor::followProcessorShapes()
+{
+    const auto replaced = processor.getShapesReplacedCount();
+    if (replaced == shapesReplacedSeen)
+        return;
+
+    shapesReplacedSeen = replaced;
+    shapeCopy.fromValueTree (processor.getSpectralShapers().toValueTree());
+    shapeEditor.setShapeModels (&shapeCopy);
+}
+
 void QuorvaneAudioProcessorEditor::setupKeyboardOrder()
 {
     // Tab follows the reading order: the header left to right, the analyzer's controls, the
     // shape editor's points, the panel's knobs, the sidechain node. Containers are ordered so that
     // their controls come in their place.
-    juce::Component* order[] { &spectralButton, &presetBox, &lookaheadKnob, &outputSlider, &analyzer,
+    juce::Component* order[] { &spectralButton, &presetBox, &undoButton, &redoButton, &compareButton, &copyButton,
+                               &lookaheadKnob, &outputSlider, &analyzer,
                                &shapeEditor, &envelopeDisplay, &parameterPanel, &sidechainNode };
     auto position = 1;
     for (auto* component : order)
@@ -327,12 +404,28 @@ void QuorvaneAudioProcessorEditor::timerCallback()
     const auto spectral = parameterValue (bandModeID, 1.0f) < 0.5f;
 
     shapeEditor.setActive (spectral);
+    followProcessorShapes();
 }
 
 bool QuorvaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
+    // Undo: Ctrl+Z (Cmd+Z on a Mac); redo: Ctrl+Shift+Z or Ctrl+Y.
+    const auto mods = key.getModifiers();
+    if (mods.isCommandDown() && ! mods.isAltDown())
+    {
+        const auto letter = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
+        if (letter == 'z' || letter == 'y')
+        {
+            if (letter == 'y' || mods.isShiftDown())
+                redoEdit();
+            else
+                undoEdit();
+            return true;
+        }
+    }
+
     // Ctrl, Alt and Command shortcuts belong to the host and the window, not the pump buffer.
-    if (key.getModifiers().isCommandDown() || key.getModifiers().isCtrlDown() || key.getModifiers().isAltDown())
+    if (mods.isCommandDown() || mods.isCtrlDown() || mods.isAltDown())
         return false;
 
     // Tab on the window itself (after a click on its background) enters its controls: the window
@@ -379,6 +472,10 @@ void QuorvaneAudioProcessorEditor::resized()
     setFontIfChanged (titleLabel, juce::Font (16.0f * s, juce::Font::bold));
     spectralButton.setBounds (layout.spectralButton);
     presetBox.setBounds (layout.presetBox);
+    undoButton.setBounds (layout.undoButton);
+    redoButton.setBounds (layout.redoButton);
+    compareButton.setBounds (layout.compareButton);
+    copyButton.setBounds (layout.copyButton);
 
     lookaheadLabel.setBounds (layout.lookaheadLabel);
     setFontIfChanged (lookaheadLabel, juce::Font (9.0f * s, juce::Font::plain));

@@ -15,6 +15,7 @@
 #include "editor/DiscreteStepKnob.h"
 #include "editor/EditorBackdrop.h"
 #include "editor/EditorLayout.h"
+#include "editor/HistoryButton.h"
 #include "editor/ParameterPanel.h"
 #include "editor/PresetBar.h"
 #include "editor/SwitchButton.h"
@@ -63,6 +64,12 @@ private:
 
     void setupHeaderKnob (ControlSlider& slider, juce::Label& label, const juce::String& caption);
     void setupKeyboardOrder();
+    void setupHistoryButtons();
+    void updateHistoryButtons();
+    void undoEdit();
+    void redoEdit();
+    // Reloads the shape editor's copy when the processor's shapes were replaced outside it.
+    void followProcessorShapes();
     void showParameterMenu (juce::Component& target, const juce::String& id);
     void updateLookaheadLabel();
     void updateSpectralButton();
@@ -94,6 +101,10 @@ private:
     float glow = 0.0f;
     float lastPaintedGlow = -1.0f;
     PresetBar presetBox;
+    HistoryButton undoButton { false };
+    HistoryButton redoButton { true };
+    SwitchButton compareButton { "A" };
+    SwitchButton copyButton { "A>B" };
     SpectrumAnalyzer analyzer;
     SpectralShapeEditor shapeEditor;
     EnvelopeVisualizer envelopeDisplay;
@@ -104,6 +115,7 @@ private:
     bool lookaheadDragging = false;
     bool outputDragging = false;
     SpectralShapers shapeCopy;
+    int shapesReplacedSeen = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneAudioProcessorEditor)
 };

@@ -45,8 +45,20 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
           // The audio thread reads the drawn shape only through the published curve.
           publishShaperCurve();
           requestSettingsReload();
-      })
+      }),
+      editHistory (*this, [this] { return getSpectralShapers().toValueTree(); },
+                   [this] (const juce::ValueTree& shapes)
+                   {
+                       getSpectralShapers().fromValueTree (shapes);
+                       publishShaperCurve();
+                   })
 {
+    // A/B compares sounds: which inputs listen is the project's, as with presets.
+    editHistory.excludedFromCompare = [] (const juce::AudioProcessorParameter& parameter)
+    {
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (&parameter);
+        return ranged != nullptr && StateFormat::isInputEnabledParameter (ranged->getParameterID());
+    };
     sidechainLabels.fill ("SC");
 }
 
@@ -415,11 +427,23 @@ void QuorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     setDisplayFFTOrder (StateFormat::readDisplayFFTOrder (apvts.state));
     setLookaheadDiscrete (StateFormat::readLookaheadDiscrete (apvts.state));
+
+    // The window's history belongs to the settings it was made on.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        editHistory.clear();
+    }
+    else
+    {
+        historyClearWanted.store (true, std::memory_order_release);
+        triggerAsyncUpdate();
+    }
 }
 
 void QuorvaneAudioProcessor::publishShaperCurve()
 {
     shaperCurve.publish (getSpectralShapers().getShape (0));
+    shapesReplaced.fetch_add (1, std::memory_order_acq_rel);
 }
 
 bool QuorvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -482,6 +506,9 @@ void QuorvaneAudioProcessor::updateReportedLatency()
 void QuorvaneAudioProcessor::handleAsyncUpdate()
 {
     updateReportedLatency();
+
+    if (historyClearWanted.exchange (false, std::memory_order_acq_rel))
+        editHistory.clear();
 
     const auto pendingLength = pendingEnvelopeLengthMs.exchange (0.0f, std::memory_order_acq_rel);
     if (pendingLength > 0.0f)

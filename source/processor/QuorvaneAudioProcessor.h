@@ -13,6 +13,7 @@
 #include "engine/SpectralDucker.h"
 #include "engine/TriggerInputs.h"
 #include "presets/PresetManager.h"
+#include "processor/EditHistory.h"
 #include "processor/EngineSettings.h"
 #include "state/ParameterIDs.h"
 #include "state/StateFormat.h"
@@ -102,8 +103,15 @@ public:
     // the shape editor) and when the sample rate changes the shape's bins.
     void publishShaperCurve();
 
+    // Any thread: counts the times the shapes were replaced by anything but the window's own
+    // edits (a state restore, a preset load, an undo), so an open window reloads its copy.
+    int getShapesReplacedCount() const noexcept { return shapesReplaced.load (std::memory_order_acquire); }
+
     // Message thread.
     PresetManager& getPresetManager() noexcept { return presetManager; }
+
+    // Message thread: the window's undo history and A/B compare; it outlives any window.
+    EditHistory& getEditHistory() noexcept { return editHistory; }
 
     // Message thread: the meter and analyzer data the audio thread publishes.
     DisplayFeeds& getDisplayFeeds() noexcept { return displayFeeds; }
@@ -204,6 +212,10 @@ private:
 
     // Built after the tree and the engines: its constructor registers on every parameter.
     PresetManager presetManager;
+    std::atomic<int> shapesReplaced { 0 };
+    std::atomic<bool> historyClearWanted { false };
+    // Registers on every parameter too.
+    EditHistory editHistory;
 
     // The analyzer's transforms and window tables, built after everything else.
     DisplayFeeds displayFeeds;
