@@ -4,18 +4,25 @@
 
 namespace Quorvane
 {
-// The header's undo and redo buttons: the look of the other header buttons with a curved arrow,
-// turning left for undo and right for redo, dimmed while there is nothing to take back or redo.
-// Message thread only.
+// The header's small undo, redo, A/B and copy buttons: the look of the other header buttons with a
+// curved arrow (turning left for undo, right for redo) or a short text sized to the button,
+// dimmed while disabled. Message thread only.
 class HistoryButton : public SwitchButton
 {
 public:
-    explicit HistoryButton (bool isRedo);
+    enum class Glyph
+    {
+        undo,
+        redo,
+        text
+    };
+
+    HistoryButton (Glyph glyphToDraw, const juce::String& name);
 
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
 private:
-    bool redo;
+    Glyph glyph;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HistoryButton)
 };

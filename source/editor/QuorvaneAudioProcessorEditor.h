@@ -101,10 +101,10 @@ private:
     float glow = 0.0f;
     float lastPaintedGlow = -1.0f;
     PresetBar presetBox;
-    HistoryButton undoButton { false };
-    HistoryButton redoButton { true };
-    SwitchButton compareButton { "A" };
-    SwitchButton copyButton { "A>B" };
+    HistoryButton undoButton { HistoryButton::Glyph::undo, "Undo" };
+    HistoryButton redoButton { HistoryButton::Glyph::redo, "Redo" };
+    HistoryButton compareButton { HistoryButton::Glyph::text, "A" };
+    HistoryButton copyButton { HistoryButton::Glyph::text, "A>B" };
     SpectrumAnalyzer analyzer;
     SpectralShapeEditor shapeEditor;
     EnvelopeVisualizer envelopeDisplay;

@@ -376,6 +376,81 @@ TEST_F (HostedEditor, ControlsTakeShiftDragsWheelsTypedValuesAndTheMenu)
     closeEditorWindow (editor);
 }
 
+// Undo and A/B as a user meets them in the hosted window: drag AMOUNT down, Ctrl+Z brings it back
+// to 100 %, Ctrl+Shift+Z takes it down again; A/B flips between two release settings, and the host
+// sees each flip as a change of the release.
+TEST_F (HostedEditor, CtrlZUndoesADragAndABFlipsBetweenTwoReleases)
+{
+    if (screenBounds().isEmpty())
+        GTEST_SKIP() << "no X display";
+    ASSERT_EQ (std::system ("command -v xdotool > /dev/null"), 0) << "xdotool drives the mouse here";
+
+    juce::AudioProcessorParameter *amount = nullptr, *release = nullptr;
+    for (auto* param : plugin->getParameters())
+    {
+        if (param->getName (100) == "Input 1 Duck Amount")
+            amount = param;
+        if (param->getName (100) == "Input 1 Release")
+            release = param;
+    }
+    ASSERT_NE (amount, nullptr);
+    ASSERT_NE (release, nullptr);
+    GestureCount releaseGestures;
+    release->addListener (&releaseGestures);
+
+    auto editor = openWindow();
+    ASSERT_NE (editor, nullptr);
+    const auto run = [] (const juce::String& command, int settleMs = 300)
+    {
+        const auto line = "xdotool " + command;
+        EXPECT_EQ (std::system (line.toRawUTF8()), 0) << line;
+        pumpMessages (settleMs);
+    };
+    const auto layout = Quorvane::EditorLayout::compute (780, 740);
+    const auto knobCentre = [&layout] (int column)
+    {
+        const int x[] { 33, 171, 309, 447, 587 };
+        return layout.panel.getPosition() + juce::Point<int> (x[column] + 55, 15 + 55);
+    };
+    const auto drag = [&run] (juce::Point<int> from, int dy)
+    {
+        run ("mousemove " + juce::String (from.x) + " " + juce::String (from.y) + " mousedown 1 mousemove "
+             + juce::String (from.x) + " " + juce::String (from.y + dy / 2) + " mousemove " + juce::String (from.x) + " "
+             + juce::String (from.y + dy) + " mouseup 1");
+    };
+    const auto click = [&run] (juce::Rectangle<int> area)
+    {
+        run ("mousemove " + juce::String (area.getCentreX()) + " " + juce::String (area.getCentreY()) + " click 1");
+    };
+
+    drag (knobCentre (0), 60);
+    const auto dragged = amount->getValue();
+    EXPECT_LT (dragged, 0.9f);
+    run ("key ctrl+z");
+    EXPECT_EQ (amount->getValue(), 1.0f) << "AMOUNT is back at 100 %";
+    run ("key ctrl+shift+z");
+    EXPECT_EQ (amount->getValue(), dragged) << "and down again";
+    keepScreenshot (captureScreen (editor->getScreenBounds()), "host-vst3-undo-redo");
+
+    // A keeps the release it has; B gets a longer one.
+    const auto releaseA = release->getValue();
+    click (layout.compareButton);
+    drag (knobCentre (3), -40);
+    const auto releaseB = release->getValue();
+    EXPECT_GT (releaseB, releaseA);
+    keepScreenshot (captureScreen (editor->getScreenBounds()), "host-vst3-compare-b");
+    const auto gesturesBefore = releaseGestures.ended.load();
+
+    click (layout.compareButton);
+    EXPECT_EQ (release->getValue(), releaseA) << "A";
+    click (layout.compareButton);
+    EXPECT_EQ (release->getValue(), releaseB) << "B";
+    EXPECT_EQ (releaseGestures.ended.load() - gesturesBefore, 2) << "the host saw each flip";
+
+    release->removeListener (&releaseGestures);
+    closeEditorWindow (editor);
+}
+
 // Tab from the window's background moves the focus through the controls; the focused one wears
 // a ring in the accent colour, and the arrow keys step it.
 TEST_F (HostedEditor, TabShowsTheFocusRingAndArrowsStepTheFocusedControl)
@@ -399,11 +474,12 @@ TEST_F (HostedEditor, TabShowsTheFocusRingAndArrowsStepTheFocusedControl)
         pumpMessages (300);
     };
 
-    // A click on the title (no control) gives the window the keyboard; four Tabs reach Output
-    // (spectral switch, presets, lookahead, output).
+    // A click on the title (no control) gives the window the keyboard; six Tabs reach Output
+    // (spectral switch, presets, A/B, copy, lookahead, output: undo and redo are off while there
+    // is nothing to undo).
     run ("mousemove 40 30 click 1");
     const auto before = captureScreen (editor->getScreenBounds());
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 6; ++i)
         run ("key Tab");
     const auto focused = captureScreen (editor->getScreenBounds());
     keepScreenshot (focused, "host-vst3-focus-ring");

@@ -449,6 +449,49 @@ TEST_F (RealtimeSafety, BypassListenAndTheirSwitchesNeitherAllocateNorLock)
     }
 }
 
+// The window's undo history and A/B compare work on the message thread: edits recorded, undone,
+// redone, flipped and copied between blocks leave the blocks after them allocation- and lock-free.
+TEST_F (RealtimeSafety, UndoRedoAndABCompareLeaveTheAudioThreadAlone)
+{
+    auto& history = processor.getEditHistory();
+    const auto edit = [this] (const char* id, float plainValue)
+    {
+        auto* param = processor.apvts.getParameter (id);
+        param->beginChangeGesture();
+        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+        param->endChangeGesture();
+    };
+
+    for (auto spectral : { 1.0f, 0.0f })
+    {
+        edit ("input0_bandMode", spectral);
+        edit ("input0_duckAmount", 40.0f);
+        processBlocks (20);
+        history.flipCompare();
+        edit ("input0_releaseTime", 600.0f);
+        processBlocks (20);
+        history.flipCompare();
+        processBlocks (20);
+        history.copyToOtherSlot();
+        history.recordAsOneStep ("shape", [this]
+        {
+            processor.getSpectralShapers().getShape (0).addPoint (1000.0f, 6.0f, 1.0f, Quorvane::SpectralShape::kBell);
+            processor.publishShaperCurve();
+        });
+        processBlocks (20);
+        expectNothingCounted ("edits, flips and a copy between blocks");
+
+        ASSERT_TRUE (history.canUndo());
+        while (history.undo())
+            processBlocks (3);
+        expectNothingCounted ("every step undone between blocks");
+        while (history.redo())
+            processBlocks (3);
+        expectNothingCounted ("every step redone between blocks");
+        history.clear();
+    }
+}
+
 // Registering and releasing on another thread while blocks run, as a host's message thread does
 // when a window opens or closes in the middle of playback.
 TEST_F (RealtimeSafety, ReadersComingAndGoingDuringProcessingAllocateNothing)
