@@ -39,6 +39,7 @@ void SpectrumAnalyzer::setAnalyzerFeeds (DisplayFeeds* newFeeds)
     feeds = newFeeds;
     if (feeds != nullptr)
         analyzerReader = feeds->registerAnalyzerReader();
+    markSceneDirty();
 }
 
 void SpectrumAnalyzer::setParameterTree (juce::AudioProcessorValueTreeState* tree)
@@ -47,6 +48,7 @@ void SpectrumAnalyzer::setParameterTree (juce::AudioProcessorValueTreeState* tre
     inputEnabled = parameters != nullptr ? parameters->getRawParameterValue (inputParamID (selectedInput, ParamIDs::enabled)) : nullptr;
     filterControls.setParameterTree (tree);
     filterControls.attachSlopeControls();
+    markSceneDirty();
 }
 
 void SpectrumAnalyzer::setSelectedInput (int inputIndex)
@@ -59,6 +61,8 @@ void SpectrumAnalyzer::setSelectedInput (int inputIndex)
     model.clearSidechain();
     inputEnabled = parameters != nullptr ? parameters->getRawParameterValue (inputParamID (selectedInput, ParamIDs::enabled)) : nullptr;
     filterControls.setSelectedInput (selectedInput);
+    markSceneDirty();
+    repaint();
 }
 
 //==============================================================================
@@ -141,6 +145,7 @@ bool SpectrumAnalyzer::mirrorFiltersAndMakeup (bool& sidechainChanged)
 void SpectrumAnalyzer::repaintChanges (bool everything, bool outputChanged, bool sidechainChanged)
 {
     lastRepaintArea.clear();
+    sceneChanges.clear();
 
     const auto dataValid = feeds != nullptr && model.hasBands();
     const auto rows = curtainRows (lastCurtain);
@@ -159,19 +164,23 @@ void SpectrumAnalyzer::repaintChanges (bool everything, bool outputChanged, bool
     {
         computeOutputLine (shownOutputLine);
         lastRepaintArea.add (getLocalBounds());
+        sceneChanges.add (getLocalBounds());
     }
     else
     {
         if (outputChanged && columns > 0)
         {
             computeOutputLine (nextOutputLine);
-            addOutputLineChanges (lastRepaintArea);
+            addOutputLineChanges (lastRepaintArea, sceneChanges);
             std::swap (shownOutputLine, nextOutputLine);
         }
 
         // The curtain's gradient stretches over its whole depth: a new depth changes every row of it.
         if (lastCurtain.rawReduction != shownRawReduction && (rows > 0 || shownCurtainRows > 0))
+        {
             lastRepaintArea.add ({ 0, 0, getWidth(), std::max (rows, shownCurtainRows) });
+            sceneChanges.add ({ 0, 0, getWidth(), std::max (rows, shownCurtainRows) });
+        }
 
         if (readoutText != shownReadoutText || readoutLoud != shownReadoutLoud)
             lastRepaintArea.add (readoutBox().expanded (5, 3));
@@ -202,9 +211,13 @@ void SpectrumAnalyzer::repaintChanges (bool everything, bool outputChanged, bool
     shownReadoutText = readoutText;
     shownReadoutLoud = readoutLoud;
 
-    // Nothing drawn moved: an idle analyzer costs no painting.
+    // Nothing drawn moved: an idle analyzer costs no painting. A view that is not on screen is
+    // never painted, so what it misses is kept as one area.
     for (const auto& area : lastRepaintArea)
         repaint (area);
+    sceneDirty.add (sceneChanges);
+    if (sceneDirty.getNumRectangles() > 1024)
+        markSceneDirty();
 }
 
 void SpectrumAnalyzer::computeOutputLine (std::vector<float>& ys) const
@@ -218,7 +231,7 @@ void SpectrumAnalyzer::computeOutputLine (std::vector<float>& ys) const
         ys[(size_t) j] = outputLineY (j, height);
 }
 
-void SpectrumAnalyzer::addOutputLineChanges (juce::RectangleList<int>& area) const
+void SpectrumAnalyzer::addOutputLineChanges (juce::RectangleList<int>& area, juce::RectangleList<int>& pixels) const
 {
     // Between columns j and j + 1 the fill's edge and the 1.5 pixel line cover pixel columns j - 1
     // to j + 1 between the two points' heights, give or take a pixel of line and of anti-aliasing.
@@ -230,6 +243,9 @@ void SpectrumAnalyzer::addOutputLineChanges (juce::RectangleList<int>& area) con
     const auto stripWidth = std::max (1, (width + kRepaintStrips - 1) / kRepaintStrips);
 
     std::array<juce::Range<int>, kRepaintStrips> strips {};
+    // The picture itself is drawn again in much narrower strips: outside them no pixel changed.
+    const auto groups = (width + kSceneStripWidth - 1) / kSceneStripWidth;
+    sceneStrips.assign ((size_t) std::max (0, groups), {});
 
     for (int j = 0; j < columns; ++j)
     {
@@ -248,7 +264,17 @@ void SpectrumAnalyzer::addOutputLineChanges (juce::RectangleList<int>& area) con
         const auto lastStrip = std::clamp ((j + 2) / stripWidth, 0, kRepaintStrips - 1);
         for (auto s = firstStrip; s <= lastStrip; ++s)
             strips[(size_t) s] = strips[(size_t) s].isEmpty() ? rows : strips[(size_t) s].getUnionWith (rows);
+
+        const auto firstGroup = std::clamp ((j - 1) / kSceneStripWidth, 0, groups - 1);
+        const auto lastGroup = std::clamp ((j + 2) / kSceneStripWidth, 0, groups - 1);
+        for (auto s = firstGroup; s <= lastGroup; ++s)
+            sceneStrips[(size_t) s] = sceneStrips[(size_t) s].isEmpty() ? rows : sceneStrips[(size_t) s].getUnionWith (rows);
     }
+
+    for (int s = 0; s < groups; ++s)
+        if (! sceneStrips[(size_t) s].isEmpty())
+            pixels.add (juce::Rectangle<int> (s * kSceneStripWidth, sceneStrips[(size_t) s].getStart(), kSceneStripWidth, sceneStrips[(size_t) s].getLength())
+                            .getIntersection (getLocalBounds()));
 
     for (int s = 0; s < kRepaintStrips; ++s)
         if (! strips[(size_t) s].isEmpty())
@@ -294,29 +320,226 @@ juce::RectangleList<int> SpectrumAnalyzer::getOpaqueArea() const
 
 void SpectrumAnalyzer::paint (juce::Graphics& g)
 {
-    const auto width = (float) getWidth();
-    const auto height = (float) getHeight();
-    const auto dataValid = feeds != nullptr && model.hasBands();
-    const auto& filters = filterControls.getFilters();
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
 
-    fillRoundedBackground (g, getLocalBounds(), kCornerSize, Palette::background);
+    updateStaticLayer();
 
-    g.setColour (Palette::withAlpha (Palette::accent, 13));
-    for (int i = 1; i <= 6; ++i)
-        g.fillRect (0.0f, (float) (int) ((float) i * height / 7.0f), width, 1.0f);
+    // Only what a tick changed is drawn again; the rest of the picture is kept from before.
+    const auto clip = g.getClipBounds();
+    auto toRender = sceneDirty;
+    toRender.clipTo (clip);
+    if (! toRender.isEmpty())
+    {
+        renderScene (toRender);
+        sceneDirty.subtract (clip);
+    }
 
-    if (filters.hpOn)
-        paintFilterCutArea (g, true);
-    if (filters.lpOn)
-        paintFilterCutArea (g, false);
-
-    paintSidechainLayer (g, dataValid);
-
-    if (dataValid)
-        paintOutputLayer (g);
-
+    drawScene (g);
     paintReductionReadout (g);
     // The filter lines, their labels and the corner buttons follow, drawn by the filter controls.
+}
+
+void SpectrumAnalyzer::markSceneDirty()
+{
+    sceneDirty = getLocalBounds();
+}
+
+void SpectrumAnalyzer::updateStaticLayer()
+{
+    const auto& filters = filterControls.getFilters();
+    const auto bounds = getLocalBounds();
+    if (staticLayer.isValid() && staticLayer.getBounds() == bounds && filters == staticFilters)
+        return;
+
+    // The parts that change only with the size or the filters: the background, the grid and the
+    // areas the sidechain filters cut away.
+    staticLayer = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+    {
+        juce::Graphics g (staticLayer);
+        const auto width = (float) getWidth();
+        const auto height = (float) getHeight();
+
+        fillRoundedBackground (g, bounds, kCornerSize, Palette::background);
+
+        g.setColour (Palette::withAlpha (Palette::accent, 13));
+        for (int i = 1; i <= 6; ++i)
+            g.fillRect (0.0f, (float) (int) ((float) i * height / 7.0f), width, 1.0f);
+
+        if (filters.hpOn)
+            paintFilterCutArea (g, true);
+        if (filters.lpOn)
+            paintFilterCutArea (g, false);
+    }
+    staticFilters = filters;
+
+    if (sceneOpaque.getBounds() != bounds)
+    {
+        sceneOpaque = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
+        sceneCorners = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+        rowBuffer.resize ((size_t) getWidth());
+        CurveRaster::verticalGradientRows (juce::ColourGradient (Palette::withAlpha (Palette::accent, 107), 0.0f, 0.0f,
+                                                                 Palette::withAlpha (Palette::accent, 5), 0.0f, (float) getHeight(), false),
+                                           getHeight(), outputFillRows);
+    }
+    markSceneDirty();
+}
+
+bool SpectrumAnalyzer::isCornerPixel (int x, int y) const noexcept
+{
+    const auto corner = cornerBlock();
+    const auto width = getWidth();
+    const auto height = getHeight();
+    if (width <= 2 * corner || height <= 2 * corner)
+        return true;
+    return (x < corner || x >= width - corner) && (y < corner || y >= height - corner);
+}
+
+int SpectrumAnalyzer::cornerBlock() noexcept
+{
+    return (int) std::ceil (kCornerSize) + 1;
+}
+
+void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+    const auto dataValid = feeds != nullptr && model.hasBands();
+
+    // Once ticking, the state the last tick read and not a newer one: the tick asked for repaints
+    // only where that state changed the picture. Before the first tick the published state is all
+    // there is.
+    const auto curtain = curtainTicked ? lastCurtain : readCurtainState();
+    const auto withCurtain = showsCurtain (curtain);
+    const auto withSidechain = ! withCurtain && dataValid && curtain.enabled && model.getSidechainNormaliser() > AnalyzerModel::kFloor;
+    const auto withOutput = dataValid && ! shownOutputLine.empty();
+
+    // Broadband ducking shows how deep the input ducks as a curtain from the top instead of the
+    // sidechain's spectrum.
+    auto curtainDepthPx = 0.0f;
+    auto curtainFullRows = 0;
+    auto curtainEdgeRow = -1;
+    if (withCurtain)
+    {
+        curtainDepthPx = curtainDepth (curtain);
+        curtainFullRows = (int) std::floor (curtainDepthPx);
+        curtainEdgeRow = (int) curtainDepthPx;
+        CurveRaster::verticalGradientRows (juce::ColourGradient (Palette::withAlpha (Palette::sidechain, 38), 0.0f, 0.0f,
+                                                                 Palette::withAlpha (Palette::sidechain, 0), 0.0f, curtainDepthPx, false),
+                                           std::min (height, curtainFullRows + 1), curtainFillRows);
+    }
+    const auto curtainPartial = (int) ((curtainDepthPx - (float) curtainFullRows) * 256.0f);
+    const auto curtainLine = Palette::withAlpha (Palette::sidechain, 128).getPixelARGB();
+
+    if (withSidechain)
+    {
+        const auto scale = model.getSidechainNormaliser() * 3.0f * makeupGain;
+        const auto columns = std::min (width, (int) columnFrequencies.size());
+        sidechainLine.resize ((size_t) columns);
+        for (int j = 0; j < columns; ++j)
+        {
+            const auto f = columnFrequencies[(size_t) j];
+            const auto v = model.linearSidechainAt (f) * scale * filterControls.getFilters().response (f);
+            sidechainLine[(size_t) j] = levelToUnit (magnitudeToDb (v)) * (float) height;
+        }
+        sidechainRaster.setCurve (sidechainLine.data(), columns, width, 0.0f);
+    }
+    const auto sidechainFill = Palette::withAlpha (Palette::sidechain, 64).getPixelARGB();
+    const auto sidechainStroke = Palette::withAlpha (Palette::sidechain, 230).getPixelARGB();
+
+    if (withOutput)
+        outputRaster.setCurve (shownOutputLine.data(), (int) shownOutputLine.size(), width, (float) height);
+    const auto outputStroke = Palette::accent.getPixelARGB();
+
+    const juce::Image::BitmapData base (staticLayer, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData opaque (sceneOpaque, juce::Image::BitmapData::readWrite);
+    juce::Image::BitmapData corners (sceneCorners, juce::Image::BitmapData::readWrite);
+    auto* row = rowBuffer.data();
+    const auto small = width <= 2 * cornerBlock() || height <= 2 * cornerBlock();
+    const auto cornerLeftEnd = small ? width : cornerBlock();
+    const auto cornerRightStart = small ? width : width - cornerBlock();
+
+    for (auto r : area)
+    {
+        r = r.getIntersection (getLocalBounds());
+        const auto x0 = r.getX();
+        const auto x1 = r.getRight();
+        if (withSidechain)
+            sidechainRaster.rasteriseStroke (r);
+        if (withOutput)
+            outputRaster.rasteriseStroke (r);
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+        {
+            std::copy_n (reinterpret_cast<const juce::PixelARGB*> (base.getLinePointer (y)) + x0, r.getWidth(), row + x0);
+
+            if (withCurtain)
+            {
+                if (y < curtainFullRows)
+                    for (int x = x0; x < x1; ++x)
+                        row[x].blend (curtainFillRows[(size_t) y]);
+                else if (y == curtainFullRows && curtainPartial > 0 && y < height)
+                    for (int x = x0; x < x1; ++x)
+                        row[x].blend (curtainFillRows[(size_t) y], (juce::uint32) curtainPartial);
+                if (y == curtainEdgeRow)
+                    for (int x = x0; x < x1; ++x)
+                        row[x].blend (curtainLine);
+            }
+            else if (withSidechain)
+            {
+                sidechainRaster.blendArea (row, y, x0, x1, false, sidechainFill);
+                sidechainRaster.blendStroke (row, y, x0, x1, sidechainStroke);
+            }
+
+            if (withOutput)
+            {
+                outputRaster.blendArea (row, y, x0, x1, true, outputFillRows.data());
+                outputRaster.blendStroke (row, y, x0, x1, outputStroke);
+            }
+
+            auto* opaqueLine = reinterpret_cast<juce::PixelRGB*> (opaque.getLinePointer (y));
+            auto* cornerLine = reinterpret_cast<juce::PixelARGB*> (corners.getLinePointer (y));
+            const auto cornerRow = isCornerPixel (0, y);
+            const auto leftEnd = cornerRow ? std::min (x1, cornerLeftEnd) : x0;
+            const auto rightStart = cornerRow ? std::max (leftEnd, std::max (x0, cornerRightStart)) : x1;
+            for (int x = x0; x < leftEnd; ++x)
+                cornerLine[x].set (row[x]);
+            for (int x = std::max (x0, leftEnd); x < rightStart; ++x)
+                opaqueLine[x].set (row[x]);
+            for (int x = std::max (x0, rightStart); x < x1; ++x)
+                cornerLine[x].set (row[x]);
+        }
+    }
+}
+
+void SpectrumAnalyzer::drawScene (juce::Graphics& g) const
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+    const auto corner = cornerBlock();
+
+    const auto drawPart = [&g] (const juce::Image& image, juce::Rectangle<int> part)
+    {
+        if (part.isEmpty() || ! g.clipRegionIntersects (part))
+            return;
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (part);
+        g.drawImageAt (image, 0, 0);
+    };
+
+    if (width <= 2 * corner || height <= 2 * corner)
+    {
+        g.drawImageAt (sceneCorners, 0, 0);
+        return;
+    }
+
+    // The rounded corners show the window through their edge; everything else is opaque and is
+    // copied as it is.
+    drawPart (sceneOpaque, { corner, 0, width - 2 * corner, corner });
+    drawPart (sceneOpaque, { 0, corner, width, height - 2 * corner });
+    drawPart (sceneOpaque, { corner, height - corner, width - 2 * corner, corner });
+    for (const auto& square : { juce::Rectangle<int> (0, 0, corner, corner), { width - corner, 0, corner, corner },
+                                { 0, height - corner, corner, corner }, { width - corner, height - corner, corner, corner } })
+        drawPart (sceneCorners, square);
 }
 
 void SpectrumAnalyzer::paintOverChildren (juce::Graphics& g)
@@ -351,88 +574,6 @@ void SpectrumAnalyzer::paintFilterCutArea (juce::Graphics& g, bool highPass)
     g.fillPath (filterPath);
 }
 
-void SpectrumAnalyzer::paintSidechainLayer (juce::Graphics& g, bool dataValid)
-{
-    const auto width = (float) getWidth();
-    const auto height = (float) getHeight();
-    // Once ticking, the state the last tick read and not a newer one: the tick repainted only where
-    // that state changed the picture. Before the first tick the published state is all there is.
-    const auto curtain = curtainTicked ? lastCurtain : readCurtainState();
-
-    // Broadband ducking shows how deep the input ducks as a curtain from the top instead of the
-    // sidechain's spectrum.
-    if (showsCurtain (curtain))
-    {
-        const auto depth = curtainDepth (curtain);
-        g.setGradientFill (juce::ColourGradient (Palette::withAlpha (Palette::sidechain, 38), 0.0f, 0.0f,
-                                                 Palette::withAlpha (Palette::sidechain, 0), 0.0f, depth, false));
-        g.fillRect (0.0f, 0.0f, width, depth);
-        g.setColour (Palette::withAlpha (Palette::sidechain, 128));
-        g.fillRect (0.0f, (float) (int) depth, width, 1.0f);
-        return;
-    }
-
-    if (! dataValid || ! curtain.enabled || model.getSidechainNormaliser() <= AnalyzerModel::kFloor)
-        return;
-
-    const auto scale = model.getSidechainNormaliser() * 3.0f * makeupGain;
-    const auto columns = std::min ((int) width, (int) columnFrequencies.size());
-
-    layerFill.clear();
-    layerLine.clear();
-    layerFill.startNewSubPath (0.0f, 0.0f);
-
-    for (int j = 0; j < columns; ++j)
-    {
-        const auto f = columnFrequencies[(size_t) j];
-        const auto v = model.linearSidechainAt (f) * scale * filterControls.getFilters().response (f);
-        const auto y = levelToUnit (magnitudeToDb (v)) * height;
-        layerFill.lineTo ((float) j, y);
-        if (j == 0)
-            layerLine.startNewSubPath ((float) j, y);
-        else
-            layerLine.lineTo ((float) j, y);
-    }
-
-    layerFill.lineTo (width, 0.0f);
-    layerFill.closeSubPath();
-
-    g.setColour (Palette::withAlpha (Palette::sidechain, 64));
-    g.fillPath (layerFill);
-    g.setColour (Palette::withAlpha (Palette::sidechain, 230));
-    g.strokePath (layerLine, juce::PathStrokeType (1.5f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt));
-}
-
-void SpectrumAnalyzer::paintOutputLayer (juce::Graphics& g)
-{
-    const auto width = (float) getWidth();
-    const auto height = (float) getHeight();
-    const auto columns = std::min ((int) width, (int) columnFrequencies.size());
-
-    layerFill.clear();
-    layerLine.clear();
-    layerFill.startNewSubPath (0.0f, height);
-
-    for (int j = 0; j < columns; ++j)
-    {
-        const auto y = outputLineY (j, height);
-        layerFill.lineTo ((float) j, y);
-        if (j == 0)
-            layerLine.startNewSubPath ((float) j, y);
-        else
-            layerLine.lineTo ((float) j, y);
-    }
-
-    layerFill.lineTo (width, height);
-    layerFill.closeSubPath();
-
-    g.setGradientFill (juce::ColourGradient (Palette::withAlpha (Palette::accent, 107), 0.0f, 0.0f,
-                                             Palette::withAlpha (Palette::accent, 5), 0.0f, height, false));
-    g.fillPath (layerFill);
-    g.setColour (Palette::accent);
-    g.strokePath (layerLine, juce::PathStrokeType (1.5f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt));
-}
-
 juce::Rectangle<int> SpectrumAnalyzer::readoutBox() const
 {
     return getLocalBounds().reduced (8).removeFromBottom (20).removeFromRight (60);
@@ -463,5 +604,6 @@ void SpectrumAnalyzer::resized()
     // A new size repaints the whole view; the next tick compares against the picture at this size.
     computeOutputLine (shownOutputLine);
     shownCurtainRows = curtainRows (lastCurtain);
+    markSceneDirty();
 }
 } // namespace Quorvane
