@@ -238,25 +238,44 @@ void CurveRaster::rasteriseStroke (juce::Rectangle<int> area)
 
 void CurveRaster::accumulateLine (float x0, float y0, float x1, float y1) noexcept
 {
+    if (y0 > y1)
+        accumulateLine (x1, y1, x0, y0, -1.0f);
+    else
+        accumulateLine (x0, y0, x1, y1, 1.0f);
+}
+
+void CurveRaster::accumulateLine (float x0, float y0, float x1, float y1, float direction) noexcept
+{
     // Adds the signed area a straight edge encloses to its right within each cell (as font
     // rasterisers do), in the coordinates of strokeArea with x in cells; a running sum along a row
     // then gives the winding averaged over each cell. Anything left of the area piles up in its
     // first cell, anything right of it in the spare cells past its end.
+    // y0 <= y1 here; direction is the edge's winding.
     if (y0 == y1)
         return;
-    auto direction = 1.0f;
-    if (y0 > y1)
-    {
-        std::swap (x0, x1);
-        std::swap (y0, y1);
-        direction = -1.0f;
-    }
 
     const auto rows = strokeArea.getHeight();
     const auto columns = (float) (kSubColumns * strokeArea.getWidth());
     const auto stride = kSubColumns * strokeArea.getWidth() + 2;
     if (y1 <= 0.0f || y0 >= (float) rows)
         return;
+
+    // An edge that crosses a side of the area is split there, so that the part outside becomes
+    // exactly an edge along that side: every pixel inside then gets the same sum whatever area
+    // it is drawn in.
+    for (const auto side : { 0.0f, columns })
+    {
+        if ((x0 < side && x1 > side) || (x0 > side && x1 < side))
+        {
+            const auto yCross = y0 + (y1 - y0) * (side - x0) / (x1 - x0);
+            if (yCross > y0 && yCross < y1)
+            {
+                accumulateLine (x0, y0, side, yCross, direction);
+                accumulateLine (side, yCross, x1, y1, direction);
+                return;
+            }
+        }
+    }
 
     const auto dxdy = (x1 - x0) / (y1 - y0);
     auto x = x0;
@@ -333,14 +352,22 @@ void CurveRaster::blendArea (juce::PixelARGB* row, int y, int x0, int x1, bool b
 {
     x0 = std::max (x0, 0);
     x1 = std::min (x1, width);
+    RunBlend run (colour);
     for (int x = x0; x < x1; ++x)
     {
         const auto inside = below ? y >= edgeBottom[(size_t) x] : y < edgeTop[(size_t) x];
         if (inside)
-            row[x].blend (colour);
+            run.blend (row[x]);
         else if (y >= edgeTop[(size_t) x] && y < edgeBottom[(size_t) x])
             blendAt (row[x], colour, areaCoverage (x, y, below));
     }
+}
+
+void CurveRaster::blendSpan (juce::PixelARGB* pixels, int count, juce::PixelARGB colour) noexcept
+{
+    RunBlend run (colour);
+    for (int i = 0; i < count; ++i)
+        run.blend (pixels[i]);
 }
 
 void CurveRaster::blendArea (juce::PixelARGB* row, int y, int x0, int x1, bool below, const juce::PixelARGB* rowColours) const noexcept
@@ -377,9 +404,12 @@ void CurveRaster::verticalGradientRows (const juce::ColourGradient& gradient, in
         return;
     }
 
+    // The renderer samples a gradient at pixel centres by moving it half a pixel up and left.
     constexpr int scaleBits = 12;
-    const auto scale = juce::roundToInt ((double) ((juce::int64) last << scaleBits) / span);
-    const auto start = juce::roundToInt (gradient.point1.y * (float) scale);
+    const auto firstY = gradient.point1.y - 0.5f;
+    const auto lastY = gradient.point2.y - 0.5f;
+    const auto scale = juce::roundToInt ((double) ((juce::int64) last << scaleBits) / (double) (lastY - firstY));
+    const auto start = juce::roundToInt (firstY * (float) scale);
     for (int y = 0; y < numRows; ++y)
         rows[(size_t) y] = table[juce::jlimit (0, last, (y * scale - start) >> scaleBits)];
 }

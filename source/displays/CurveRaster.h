@@ -46,6 +46,33 @@ public:
     // last rasterised.
     void blendStroke (juce::PixelARGB* row, int y, int x0, int x1, juce::PixelARGB colour) const noexcept;
 
+    // Blends colour over count pixels, as PixelARGB::blend does.
+    static void blendSpan (juce::PixelARGB* pixels, int count, juce::PixelARGB colour) noexcept;
+
+    // Blends one colour over pixel after pixel; a pixel equal to the one before takes that one's
+    // result without blending again (most of a row is the same background).
+    class RunBlend
+    {
+    public:
+        explicit RunBlend (juce::PixelARGB c) noexcept : colour (c) {}
+
+        void blend (juce::PixelARGB& pixel) noexcept
+        {
+            if (! hasLast || pixel.getNativeARGB() != lastIn.getNativeARGB())
+            {
+                lastIn = pixel;
+                lastOut = pixel;
+                lastOut.blend (colour);
+                hasLast = true;
+            }
+            pixel = lastOut;
+        }
+
+    private:
+        juce::PixelARGB colour, lastIn, lastOut;
+        bool hasLast = false;
+    };
+
     // 0..1: the share of pixel row `row`, within one pixel column, that lies below an edge running
     // straight from y = a at the column's left border to y = b at its right border.
     static float coverageBelowEdge (float a, float b, int row) noexcept;
@@ -60,6 +87,7 @@ private:
     float edgeAt (int x) const noexcept;
     static void blendAt (juce::PixelARGB& pixel, juce::PixelARGB colour, float coverage) noexcept;
     void accumulateLine (float x0, float y0, float x1, float y1) noexcept;
+    void accumulateLine (float x0, float y0, float x1, float y1, float direction) noexcept;
 
     std::vector<float> ys;
     int numPoints = 0;

@@ -215,6 +215,8 @@ void SpectrumAnalyzer::repaintChanges (bool everything, bool outputChanged, bool
     // never painted, so what it misses is kept as one area.
     for (const auto& area : lastRepaintArea)
         repaint (area);
+    // The narrow strips reach a little past the repainted ones at their ends, where nothing moved.
+    sceneChanges.clipTo (lastRepaintArea);
     sceneDirty.add (sceneChanges);
     if (sceneDirty.getNumRectangles() > 1024)
         markSceneDirty();
@@ -475,14 +477,12 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
             if (withCurtain)
             {
                 if (y < curtainFullRows)
-                    for (int x = x0; x < x1; ++x)
-                        row[x].blend (curtainFillRows[(size_t) y]);
+                    CurveRaster::blendSpan (row + x0, x1 - x0, curtainFillRows[(size_t) y]);
                 else if (y == curtainFullRows && curtainPartial > 0 && y < height)
                     for (int x = x0; x < x1; ++x)
                         row[x].blend (curtainFillRows[(size_t) y], (juce::uint32) curtainPartial);
                 if (y == curtainEdgeRow)
-                    for (int x = x0; x < x1; ++x)
-                        row[x].blend (curtainLine);
+                    CurveRaster::blendSpan (row + x0, x1 - x0, curtainLine);
             }
             else if (withSidechain)
             {
@@ -498,14 +498,16 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
 
             auto* opaqueLine = reinterpret_cast<juce::PixelRGB*> (opaque.getLinePointer (y));
             auto* cornerLine = reinterpret_cast<juce::PixelARGB*> (corners.getLinePointer (y));
+            // In the rows of the rounded corners the pixels left of cornerLeftEnd and from
+            // cornerRightStart on go to the corner picture.
             const auto cornerRow = isCornerPixel (0, y);
-            const auto leftEnd = cornerRow ? std::min (x1, cornerLeftEnd) : x0;
-            const auto rightStart = cornerRow ? std::max (leftEnd, std::max (x0, cornerRightStart)) : x1;
-            for (int x = x0; x < leftEnd; ++x)
+            const auto middleStart = cornerRow ? std::clamp (cornerLeftEnd, x0, x1) : x0;
+            const auto middleEnd = cornerRow ? std::clamp (cornerRightStart, middleStart, x1) : x1;
+            for (int x = x0; x < middleStart; ++x)
                 cornerLine[x].set (row[x]);
-            for (int x = std::max (x0, leftEnd); x < rightStart; ++x)
+            for (int x = middleStart; x < middleEnd; ++x)
                 opaqueLine[x].set (row[x]);
-            for (int x = std::max (x0, rightStart); x < x1; ++x)
+            for (int x = middleEnd; x < x1; ++x)
                 cornerLine[x].set (row[x]);
         }
     }

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P (CurveRaster, AreaCoverage,
                                            EdgeCase { "steepUp", 30.0f, 22.75f },
                                            EdgeCase { "aboveTheView", -8.0f, -3.0f },
                                            EdgeCase { "intoTheBottom", 36.0f, 39.5f }),
-                          [] (const testing::TestParamInfo<EdgeCase>& info) { return std::string (info.param.name); });
+                          [] (const testing::TestParamInfo<EdgeCase>& caseInfo) { return std::string (caseInfo.param.name); });
 
 // The stroke covers what the path stroker's beveled, butt-ended outline covers when the software
 // renderer fills it: every pixel within a few levels of juce::Graphics::strokePath, including the
@@ -175,7 +175,9 @@ TEST (CurveRaster, NonFinitePointsGiveFiniteCoverage)
             EXPECT_TRUE (area >= 0.0f && area <= 1.0f) << x << ", " << y;
             EXPECT_TRUE (stroke >= 0.0f && stroke <= 1.0f) << x << ", " << y;
         }
-    EXPECT_FLOAT_EQ (raster.areaCoverage (1, 19, true), 1.0f);
+    // The NaN point lies on the closing edge at the bottom: no area below it in its column.
+    for (int y = 0; y < 20; ++y)
+        EXPECT_EQ (raster.areaCoverage (1, y, true), 0.0f);
 }
 
 // The rows of a vertical gradient are the colours the renderer fills them with.
