@@ -296,10 +296,11 @@ void CurveRaster::accumulateLine (float x0, float y0, float x1, float y1, float 
         const auto xb = std::clamp (std::max (x, xNext), 0.0f, columns);
         x = xNext;
 
-        const auto xaFloor = std::floor (xa);
-        const auto ia = (int) xaFloor;
-        const auto xbCeil = std::ceil (xb);
-        const auto ib = (int) xbCeil;
+        // Both are at least 0, where a cast rounds down (and costs no library call).
+        const auto ia = (int) xa;
+        const auto xaFloor = (float) ia;
+        const auto ib = (int) xb + ((float) (int) xb < xb ? 1 : 0);
+        const auto xbCeil = (float) ib;
 
         if (ib <= ia + 1)
         {

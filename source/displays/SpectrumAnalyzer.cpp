@@ -153,8 +153,8 @@ void SpectrumAnalyzer::repaintChanges (bool everything, bool outputChanged, bool
     const auto readoutText = model.getReductionText();
     const auto readoutLoud = model.reductionDb() > 0.5f;
 
-    // The sidechain spectrum spans the whole view, so any change of it repaints everything.
-    everything |= sidechainSpectrum != shownSidechainSpectrum || (sidechainSpectrum && sidechainChanged);
+    // The sidechain spectrum appearing or going changes the whole view.
+    everything |= sidechainSpectrum != shownSidechainSpectrum;
 
     const auto columns = dataValid ? std::min (getWidth(), (int) columnFrequencies.size()) : 0;
     if ((size_t) columns != shownOutputLine.size())
@@ -163,6 +163,7 @@ void SpectrumAnalyzer::repaintChanges (bool everything, bool outputChanged, bool
     if (everything)
     {
         computeOutputLine (shownOutputLine);
+        computeSidechainLine (shownSidechainLine);
         lastRepaintArea.add (getLocalBounds());
         sceneChanges.add (getLocalBounds());
     }
@@ -171,8 +172,23 @@ void SpectrumAnalyzer::repaintChanges (bool everything, bool outputChanged, bool
         if (outputChanged && columns > 0)
         {
             computeOutputLine (nextOutputLine);
-            addOutputLineChanges (lastRepaintArea, sceneChanges);
+            addLineChanges (shownOutputLine, nextOutputLine, (float) getHeight(), lastRepaintArea, sceneChanges);
             std::swap (shownOutputLine, nextOutputLine);
+        }
+
+        // The sidechain's area is one colour above its line: like the output's, it changes only
+        // where the line moved.
+        if (sidechainSpectrum && sidechainChanged)
+        {
+            computeSidechainLine (nextSidechainLine);
+            if (nextSidechainLine.size() == shownSidechainLine.size())
+                addLineChanges (shownSidechainLine, nextSidechainLine, 0.0f, lastRepaintArea, sceneChanges);
+            else
+            {
+                lastRepaintArea.add (getLocalBounds());
+                sceneChanges.add (getLocalBounds());
+            }
+            std::swap (shownSidechainLine, nextSidechainLine);
         }
 
         // The curtain's gradient stretches over its whole depth: a new depth changes every row of it.
@@ -233,15 +249,31 @@ void SpectrumAnalyzer::computeOutputLine (std::vector<float>& ys) const
         ys[(size_t) j] = outputLineY (j, height);
 }
 
-void SpectrumAnalyzer::addOutputLineChanges (juce::RectangleList<int>& area, juce::RectangleList<int>& pixels) const
+void SpectrumAnalyzer::computeSidechainLine (std::vector<float>& ys) const
+{
+    const auto dataValid = feeds != nullptr && model.hasBands();
+    const auto columns = dataValid ? std::min (getWidth(), (int) columnFrequencies.size()) : 0;
+    const auto height = (float) getHeight();
+    const auto scale = model.getSidechainNormaliser() * 3.0f * makeupGain;
+
+    ys.resize ((size_t) columns);
+    for (int j = 0; j < columns; ++j)
+    {
+        const auto f = columnFrequencies[(size_t) j];
+        const auto v = model.linearSidechainAt (f) * scale * filterControls.getFilters().response (f);
+        ys[(size_t) j] = levelToUnit (magnitudeToDb (v)) * height;
+    }
+}
+
+void SpectrumAnalyzer::addLineChanges (const std::vector<float>& before, const std::vector<float>& after, float closingY,
+                                       juce::RectangleList<int>& area, juce::RectangleList<int>& pixels) const
 {
     // Between columns j and j + 1 the fill's edge and the 1.5 pixel line cover pixel columns j - 1
     // to j + 1 between the two points' heights, give or take a pixel of line and of anti-aliasing.
-    // Below the line the fill's gradient depends on the row alone, so pixels under both the old and
-    // the new line keep their colour. The fill's last edge runs down to the bottom right corner.
-    const auto columns = (int) shownOutputLine.size();
+    // On the fill's side the colour depends on the row alone, so pixels on that side of both the
+    // old and the new line keep their colour. The fill's last edge runs to the corner at closingY.
+    const auto columns = (int) std::min (before.size(), after.size());
     const auto width = getWidth();
-    const auto height = getHeight();
     const auto stripWidth = std::max (1, (width + kRepaintStrips - 1) / kRepaintStrips);
 
     std::array<juce::Range<int>, kRepaintStrips> strips {};
@@ -252,14 +284,19 @@ void SpectrumAnalyzer::addOutputLineChanges (juce::RectangleList<int>& area, juc
     for (int j = 0; j < columns; ++j)
     {
         const auto next = std::min (j + 1, columns - 1);
-        if (shownOutputLine[(size_t) j] == nextOutputLine[(size_t) j] && shownOutputLine[(size_t) next] == nextOutputLine[(size_t) next])
+        if (before[(size_t) j] == after[(size_t) j] && before[(size_t) next] == after[(size_t) next])
             continue;
 
-        const auto before = std::minmax (shownOutputLine[(size_t) j], shownOutputLine[(size_t) next]);
-        const auto after = std::minmax (nextOutputLine[(size_t) j], nextOutputLine[(size_t) next]);
+        const auto was = std::minmax (before[(size_t) j], before[(size_t) next]);
+        const auto now = std::minmax (after[(size_t) j], after[(size_t) next]);
 
-        const auto top = std::min (before.first, after.first);
-        const auto bottom = j == columns - 1 ? (float) height : std::max (before.second, after.second);
+        auto top = std::min (was.first, now.first);
+        auto bottom = std::max (was.second, now.second);
+        if (j == columns - 1)
+        {
+            top = std::min (top, closingY);
+            bottom = std::max (bottom, closingY);
+        }
         const juce::Range<int> rows ((int) std::floor (top) - 2, (int) std::ceil (bottom) + 3);
 
         const auto firstStrip = std::clamp ((j - 1) / stripWidth, 0, kRepaintStrips - 1);
@@ -435,16 +472,10 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
 
     if (withSidechain)
     {
-        const auto scale = model.getSidechainNormaliser() * 3.0f * makeupGain;
-        const auto columns = std::min (width, (int) columnFrequencies.size());
-        sidechainLine.resize ((size_t) columns);
-        for (int j = 0; j < columns; ++j)
-        {
-            const auto f = columnFrequencies[(size_t) j];
-            const auto v = model.linearSidechainAt (f) * scale * filterControls.getFilters().response (f);
-            sidechainLine[(size_t) j] = levelToUnit (magnitudeToDb (v)) * (float) height;
-        }
-        sidechainRaster.setCurve (sidechainLine.data(), columns, width, 0.0f);
+        // Before the first tick there is no line yet from which the ticks compare.
+        if (! curtainTicked)
+            computeSidechainLine (shownSidechainLine);
+        sidechainRaster.setCurve (shownSidechainLine.data(), (int) shownSidechainLine.size(), width, 0.0f);
     }
     const auto sidechainFill = Palette::withAlpha (Palette::sidechain, 64).getPixelARGB();
     const auto sidechainStroke = Palette::withAlpha (Palette::sidechain, 230).getPixelARGB();
@@ -546,8 +577,31 @@ void SpectrumAnalyzer::drawScene (juce::Graphics& g) const
 
 void SpectrumAnalyzer::paintOverChildren (juce::Graphics& g)
 {
+    const auto width = getWidth();
+    const auto height = getHeight();
+    const auto corner = cornerBlock();
     g.setColour (Palette::hairline);
-    g.drawRoundedRectangle (0.5f, 0.5f, (float) getWidth() - 1.0f, (float) getHeight() - 1.0f, kCornerSize, 1.0f);
+    if (width <= 2 * corner || height <= 2 * corner)
+    {
+        g.drawRoundedRectangle (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f, kCornerSize, 1.0f);
+        return;
+    }
+
+    // The one pixel line along the straight sides covers its pixels fully; only the corners' arcs
+    // need the path, each within its own square and only when it is being painted.
+    g.fillRect (corner, 0, width - 2 * corner, 1);
+    g.fillRect (corner, height - 1, width - 2 * corner, 1);
+    g.fillRect (0, corner, 1, height - 2 * corner);
+    g.fillRect (width - 1, corner, 1, height - 2 * corner);
+    for (const auto& square : { juce::Rectangle<int> (0, 0, corner, corner), { width - corner, 0, corner, corner },
+                                { 0, height - corner, corner, corner }, { width - corner, height - corner, corner, corner } })
+    {
+        if (! g.clipRegionIntersects (square))
+            continue;
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (square);
+        g.drawRoundedRectangle (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f, kCornerSize, 1.0f);
+    }
 }
 
 void SpectrumAnalyzer::paintFilterCutArea (juce::Graphics& g, bool highPass)
@@ -584,6 +638,8 @@ juce::Rectangle<int> SpectrumAnalyzer::readoutBox() const
 void SpectrumAnalyzer::paintReductionReadout (juce::Graphics& g)
 {
     const auto box = readoutBox();
+    if (! g.clipRegionIntersects (box.expanded (5, 3)))
+        return;
 
     g.setColour (Palette::withAlpha (Palette::surface, 102));
     g.fillRoundedRectangle (box.toFloat().expanded (4.0f, 2.0f), 4.0f);
@@ -605,6 +661,7 @@ void SpectrumAnalyzer::resized()
 
     // A new size repaints the whole view; the next tick compares against the picture at this size.
     computeOutputLine (shownOutputLine);
+    computeSidechainLine (shownSidechainLine);
     shownCurtainRows = curtainRows (lastCurtain);
     markSceneDirty();
 }

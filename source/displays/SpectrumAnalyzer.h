@@ -121,8 +121,12 @@ private:
     // the curtain's rows and the readout.
     void repaintChanges (bool everything, bool outputChanged, bool sidechainChanged);
     void computeOutputLine (std::vector<float>& ys) const;
-    // Adds the strips to repaint to area, and the narrower ones whose pixels changed to pixels.
-    void addOutputLineChanges (juce::RectangleList<int>& area, juce::RectangleList<int>& pixels) const;
+    void computeSidechainLine (std::vector<float>& ys) const;
+    // For a line with one y per column moving from before to after, with its area closing at
+    // closingY: adds the strips to repaint to area, and the narrower ones whose pixels changed to
+    // pixels.
+    void addLineChanges (const std::vector<float>& before, const std::vector<float>& after, float closingY,
+                         juce::RectangleList<int>& area, juce::RectangleList<int>& pixels) const;
     juce::Rectangle<int> readoutBox() const;
 
     // The output line's y in pixel column column, for the component's height.
@@ -158,7 +162,7 @@ private:
     bool curtainTicked = false;
 
     // What the picture shows of the parts that move every tick, as last asked to be painted.
-    std::vector<float> shownOutputLine, nextOutputLine;
+    std::vector<float> shownOutputLine, nextOutputLine, shownSidechainLine, nextSidechainLine;
     int shownCurtainRows = 0;
     float shownRawReduction = 0.0f;
     bool shownSidechainSpectrum = false;
@@ -178,7 +182,6 @@ private:
     juce::RectangleList<int> sceneChanges;
     mutable std::vector<juce::Range<int>> sceneStrips;
     CurveRaster outputRaster, sidechainRaster;
-    std::vector<float> sidechainLine;
     std::vector<juce::PixelARGB> outputFillRows, curtainFillRows, rowBuffer;
 
     AnalyzerFilterControls filterControls;
