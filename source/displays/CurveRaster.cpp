@@ -77,6 +77,36 @@ void CurveRaster::setCurve (const float* newYs, int newNumPoints, int newWidth, 
     }
 }
 
+juce::Range<int> CurveRaster::edgeRows (int x0, int x1) const noexcept
+{
+    x0 = std::max (x0, 0);
+    x1 = std::min (x1, width);
+    if (x0 >= x1)
+        return {};
+    auto top = edgeTop[(size_t) x0], bottom = edgeBottom[(size_t) x0];
+    for (int x = x0 + 1; x < x1; ++x)
+    {
+        top = std::min (top, edgeTop[(size_t) x]);
+        bottom = std::max (bottom, edgeBottom[(size_t) x]);
+    }
+    return { top, bottom };
+}
+
+juce::Range<int> CurveRaster::strokeRows (int x0, int x1) const noexcept
+{
+    x0 = std::max (x0, 0);
+    x1 = std::min (x1, width);
+    auto top = 0, bottom = 0;
+    for (int x = x0; x < x1; ++x)
+    {
+        if (strokeTop[(size_t) x] >= strokeBottom[(size_t) x])
+            continue;
+        top = bottom > top ? std::min (top, strokeTop[(size_t) x]) : strokeTop[(size_t) x];
+        bottom = std::max (bottom, strokeBottom[(size_t) x]);
+    }
+    return { top, std::max (top, bottom) };
+}
+
 float CurveRaster::edgeAt (int x) const noexcept
 {
     if (numPoints == 0)

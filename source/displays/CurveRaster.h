@@ -46,6 +46,11 @@ public:
     // last rasterised.
     void blendStroke (juce::PixelARGB* row, int y, int x0, int x1, juce::PixelARGB colour) const noexcept;
 
+    // Over columns x0..x1 - 1: the rows the area's edge passes (above them every pixel is above
+    // the curve, below them below it), and the rows the stroke may touch.
+    juce::Range<int> edgeRows (int x0, int x1) const noexcept;
+    juce::Range<int> strokeRows (int x0, int x1) const noexcept;
+
     // Blends colour over count pixels, as PixelARGB::blend does.
     static void blendSpan (juce::PixelARGB* pixels, int count, juce::PixelARGB colour) noexcept;
 

@@ -501,6 +501,12 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
             sidechainRaster.rasteriseStroke (r);
         if (withOutput)
             outputRaster.rasteriseStroke (r);
+        // Rows of the area clear of a curve's edge are wholly on one side of it, and rows clear of
+        // its stroke untouched by it.
+        const auto sidechainEdge = withSidechain ? sidechainRaster.edgeRows (x0, x1) : juce::Range<int>();
+        const auto sidechainLineRows = withSidechain ? sidechainRaster.strokeRows (x0, x1) : juce::Range<int>();
+        const auto outputEdge = withOutput ? outputRaster.edgeRows (x0, x1) : juce::Range<int>();
+        const auto outputLineRows = withOutput ? outputRaster.strokeRows (x0, x1) : juce::Range<int>();
         for (int y = r.getY(); y < r.getBottom(); ++y)
         {
             std::copy_n (reinterpret_cast<const juce::PixelARGB*> (base.getLinePointer (y)) + x0, r.getWidth(), row + x0);
@@ -517,14 +523,22 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
             }
             else if (withSidechain)
             {
-                sidechainRaster.blendArea (row, y, x0, x1, false, sidechainFill);
-                sidechainRaster.blendStroke (row, y, x0, x1, sidechainStroke);
+                if (y < sidechainEdge.getStart())
+                    CurveRaster::blendSpan (row + x0, x1 - x0, sidechainFill);
+                else if (y < sidechainEdge.getEnd())
+                    sidechainRaster.blendArea (row, y, x0, x1, false, sidechainFill);
+                if (sidechainLineRows.contains (y))
+                    sidechainRaster.blendStroke (row, y, x0, x1, sidechainStroke);
             }
 
             if (withOutput)
             {
-                outputRaster.blendArea (row, y, x0, x1, true, outputFillRows.data());
-                outputRaster.blendStroke (row, y, x0, x1, outputStroke);
+                if (y >= outputEdge.getEnd())
+                    CurveRaster::blendSpan (row + x0, x1 - x0, outputFillRows[(size_t) y]);
+                else if (y >= outputEdge.getStart())
+                    outputRaster.blendArea (row, y, x0, x1, true, outputFillRows.data());
+                if (outputLineRows.contains (y))
+                    outputRaster.blendStroke (row, y, x0, x1, outputStroke);
             }
 
             auto* opaqueLine = reinterpret_cast<juce::PixelRGB*> (opaque.getLinePointer (y));
