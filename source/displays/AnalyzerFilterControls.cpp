@@ -316,6 +316,10 @@ void AnalyzerFilterControls::paintCornerButton (juce::Graphics& g, bool highPass
 {
     const auto area = (highPass ? hpButtonArea : lpButtonArea).toFloat();
     const auto on = highPass ? filters.hpOn : filters.lpOn;
+    // The view repaints small parts of itself many times a second; a button outside them is left
+    // as it is instead of being rasterised for nothing.
+    if (! g.clipRegionIntersects (area.getSmallestIntegerContainer().expanded (2)))
+        return;
 
     g.setColour (Palette::backgroundVeil);
     g.fillRoundedRectangle (area, 4.0f);

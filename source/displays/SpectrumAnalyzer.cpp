@@ -40,6 +40,7 @@ void SpectrumAnalyzer::setAnalyzerFeeds (DisplayFeeds* newFeeds)
     feeds = newFeeds;
     if (feeds != nullptr)
         analyzerReader = feeds->registerAnalyzerReader();
+    markSceneDirty();
 }
 
 void SpectrumAnalyzer::setParameterTree (juce::AudioProcessorValueTreeState* tree)
@@ -48,6 +49,7 @@ void SpectrumAnalyzer::setParameterTree (juce::AudioProcessorValueTreeState* tre
     inputEnabled = parameters != nullptr ? parameters->getRawParameterValue (inputParamID (selectedInput, ParamIDs::enabled)) : nullptr;
     filterControls.setParameterTree (tree);
     filterControls.attachSlopeControls();
+    markSceneDirty();
 }
 
 void SpectrumAnalyzer::setSelectedInput (int inputIndex)
@@ -60,6 +62,8 @@ void SpectrumAnalyzer::setSelectedInput (int inputIndex)
     model.clearSidechain();
     inputEnabled = parameters != nullptr ? parameters->getRawParameterValue (inputParamID (selectedInput, ParamIDs::enabled)) : nullptr;
     filterControls.setSelectedInput (selectedInput);
+    markSceneDirty();
+    repaint();
 }
 
 //==============================================================================
@@ -142,6 +146,7 @@ bool SpectrumAnalyzer::mirrorFiltersAndMakeup (bool& sidechainChanged)
 void SpectrumAnalyzer::repaintChanges (bool everything, bool outputChanged, bool sidechainChanged)
 {
     lastRepaintArea.clear();
+    sceneChanges.clear();
 
     const auto dataValid = feeds != nullptr && model.hasBands();
     const auto rows = curtainRows (lastCurtain);
@@ -149,8 +154,8 @@ void SpectrumAnalyzer::repaintChanges (bool everything, bool outputChanged, bool
     const auto readoutText = model.getReductionText();
     const auto readoutLoud = model.reductionDb() > 0.5f;
 
-    // The sidechain spectrum spans the whole view, so any change of it repaints everything.
-    everything |= sidechainSpectrum != shownSidechainSpectrum || (sidechainSpectrum && sidechainChanged);
+    // The sidechain spectrum appearing or going changes the whole view.
+    everything |= sidechainSpectrum != shownSidechainSpectrum;
 
     const auto columns = dataValid ? std::min (getWidth(), (int) columnFrequencies.size()) : 0;
     if ((size_t) columns != shownOutputLine.size())
@@ -159,20 +164,40 @@ void SpectrumAnalyzer::repaintChanges (bool everything, bool outputChanged, bool
     if (everything)
     {
         computeOutputLine (shownOutputLine);
+        computeSidechainLine (shownSidechainLine);
         lastRepaintArea.add (getLocalBounds());
+        sceneChanges.add (getLocalBounds());
     }
     else
     {
         if (outputChanged && columns > 0)
         {
             computeOutputLine (nextOutputLine);
-            addOutputLineChanges (lastRepaintArea);
+            addLineChanges (shownOutputLine, nextOutputLine, (float) getHeight(), lastRepaintArea, sceneChanges);
             std::swap (shownOutputLine, nextOutputLine);
+        }
+
+        // The sidechain's area is one colour above its line: like the output's, it changes only
+        // where the line moved.
+        if (sidechainSpectrum && sidechainChanged)
+        {
+            computeSidechainLine (nextSidechainLine);
+            if (nextSidechainLine.size() == shownSidechainLine.size())
+                addLineChanges (shownSidechainLine, nextSidechainLine, 0.0f, lastRepaintArea, sceneChanges);
+            else
+            {
+                lastRepaintArea.add (getLocalBounds());
+                sceneChanges.add (getLocalBounds());
+            }
+            std::swap (shownSidechainLine, nextSidechainLine);
         }
 
         // The curtain's gradient stretches over its whole depth: a new depth changes every row of it.
         if (lastCurtain.rawReduction != shownRawReduction && (rows > 0 || shownCurtainRows > 0))
+        {
             lastRepaintArea.add ({ 0, 0, getWidth(), std::max (rows, shownCurtainRows) });
+            sceneChanges.add ({ 0, 0, getWidth(), std::max (rows, shownCurtainRows) });
+        }
 
         if (readoutText != shownReadoutText || readoutLoud != shownReadoutLoud)
             lastRepaintArea.add (readoutBox().expanded (5, 3));
@@ -203,9 +228,15 @@ void SpectrumAnalyzer::repaintChanges (bool everything, bool outputChanged, bool
     shownReadoutText = readoutText;
     shownReadoutLoud = readoutLoud;
 
-    // Nothing drawn moved: an idle analyzer costs no painting.
+    // Nothing drawn moved: an idle analyzer costs no painting. A view that is not on screen is
+    // never painted, so what it misses is kept as one area.
     for (const auto& area : lastRepaintArea)
         repaint (area);
+    // The narrow strips reach a little past the repainted ones at their ends, where nothing moved.
+    sceneChanges.clipTo (lastRepaintArea);
+    sceneDirty.add (sceneChanges);
+    if (sceneDirty.getNumRectangles() > 1024)
+        markSceneDirty();
 }
 
 void SpectrumAnalyzer::computeOutputLine (std::vector<float>& ys) const
@@ -219,37 +250,71 @@ void SpectrumAnalyzer::computeOutputLine (std::vector<float>& ys) const
         ys[(size_t) j] = outputLineY (j, height);
 }
 
-void SpectrumAnalyzer::addOutputLineChanges (juce::RectangleList<int>& area) const
+void SpectrumAnalyzer::computeSidechainLine (std::vector<float>& ys) const
+{
+    const auto dataValid = feeds != nullptr && model.hasBands();
+    const auto columns = dataValid ? std::min (getWidth(), (int) columnFrequencies.size()) : 0;
+    const auto height = (float) getHeight();
+    const auto scale = model.getSidechainNormaliser() * 3.0f * makeupGain;
+
+    ys.resize ((size_t) columns);
+    for (int j = 0; j < columns; ++j)
+    {
+        const auto f = columnFrequencies[(size_t) j];
+        const auto v = model.linearSidechainAt (f) * scale * filterControls.getFilters().response (f);
+        ys[(size_t) j] = levelToUnit (magnitudeToDb (v)) * height;
+    }
+}
+
+void SpectrumAnalyzer::addLineChanges (const std::vector<float>& before, const std::vector<float>& after, float closingY,
+                                       juce::RectangleList<int>& area, juce::RectangleList<int>& pixels) const
 {
     // Between columns j and j + 1 the fill's edge and the 1.5 pixel line cover pixel columns j - 1
     // to j + 1 between the two points' heights, give or take a pixel of line and of anti-aliasing.
-    // Below the line the fill's gradient depends on the row alone, so pixels under both the old and
-    // the new line keep their colour. The fill's last edge runs down to the bottom right corner.
-    const auto columns = (int) shownOutputLine.size();
+    // On the fill's side the colour depends on the row alone, so pixels on that side of both the
+    // old and the new line keep their colour. The fill's last edge runs to the corner at closingY.
+    const auto columns = (int) std::min (before.size(), after.size());
     const auto width = getWidth();
-    const auto height = getHeight();
     const auto stripWidth = std::max (1, (width + kRepaintStrips - 1) / kRepaintStrips);
 
     std::array<juce::Range<int>, kRepaintStrips> strips {};
+    // The picture itself is drawn again in much narrower strips: outside them no pixel changed.
+    const auto groups = (width + kSceneStripWidth - 1) / kSceneStripWidth;
+    sceneStrips.assign ((size_t) std::max (0, groups), {});
 
     for (int j = 0; j < columns; ++j)
     {
         const auto next = std::min (j + 1, columns - 1);
-        if (shownOutputLine[(size_t) j] == nextOutputLine[(size_t) j] && shownOutputLine[(size_t) next] == nextOutputLine[(size_t) next])
+        if (before[(size_t) j] == after[(size_t) j] && before[(size_t) next] == after[(size_t) next])
             continue;
 
-        const auto before = std::minmax (shownOutputLine[(size_t) j], shownOutputLine[(size_t) next]);
-        const auto after = std::minmax (nextOutputLine[(size_t) j], nextOutputLine[(size_t) next]);
+        const auto was = std::minmax (before[(size_t) j], before[(size_t) next]);
+        const auto now = std::minmax (after[(size_t) j], after[(size_t) next]);
 
-        const auto top = std::min (before.first, after.first);
-        const auto bottom = j == columns - 1 ? (float) height : std::max (before.second, after.second);
+        auto top = std::min (was.first, now.first);
+        auto bottom = std::max (was.second, now.second);
+        if (j == columns - 1)
+        {
+            top = std::min (top, closingY);
+            bottom = std::max (bottom, closingY);
+        }
         const juce::Range<int> rows ((int) std::floor (top) - 2, (int) std::ceil (bottom) + 3);
 
         const auto firstStrip = std::clamp ((j - 1) / stripWidth, 0, kRepaintStrips - 1);
         const auto lastStrip = std::clamp ((j + 2) / stripWidth, 0, kRepaintStrips - 1);
         for (auto s = firstStrip; s <= lastStrip; ++s)
             strips[(size_t) s] = strips[(size_t) s].isEmpty() ? rows : strips[(size_t) s].getUnionWith (rows);
+
+        const auto firstGroup = std::clamp ((j - 1) / kSceneStripWidth, 0, groups - 1);
+        const auto lastGroup = std::clamp ((j + 2) / kSceneStripWidth, 0, groups - 1);
+        for (auto s = firstGroup; s <= lastGroup; ++s)
+            sceneStrips[(size_t) s] = sceneStrips[(size_t) s].isEmpty() ? rows : sceneStrips[(size_t) s].getUnionWith (rows);
     }
+
+    for (int s = 0; s < groups; ++s)
+        if (! sceneStrips[(size_t) s].isEmpty())
+            pixels.add (juce::Rectangle<int> (s * kSceneStripWidth, sceneStrips[(size_t) s].getStart(), kSceneStripWidth, sceneStrips[(size_t) s].getLength())
+                            .getIntersection (getLocalBounds()));
 
     for (int s = 0; s < kRepaintStrips; ++s)
         if (! strips[(size_t) s].isEmpty())
@@ -295,35 +360,263 @@ juce::RectangleList<int> SpectrumAnalyzer::getOpaqueArea() const
 
 void SpectrumAnalyzer::paint (juce::Graphics& g)
 {
-    const auto width = (float) getWidth();
-    const auto height = (float) getHeight();
-    const auto dataValid = feeds != nullptr && model.hasBands();
-    const auto& filters = filterControls.getFilters();
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
 
-    fillRoundedBackground (g, getLocalBounds(), kCornerSize, Palette::background);
+    updateStaticLayer();
 
-    g.setColour (Palette::withAlpha (Palette::accent, 13));
-    for (int i = 1; i <= 6; ++i)
-        g.fillRect (0.0f, (float) (int) ((float) i * height / 7.0f), width, 1.0f);
+    // Only what a tick changed is drawn again; the rest of the picture is kept from before.
+    const auto clip = g.getClipBounds();
+    auto toRender = sceneDirty;
+    toRender.clipTo (clip);
+    if (! toRender.isEmpty())
+    {
+        renderScene (toRender);
+        sceneDirty.subtract (clip);
+    }
 
-    if (filters.hpOn)
-        paintFilterCutArea (g, true);
-    if (filters.lpOn)
-        paintFilterCutArea (g, false);
-
-    paintSidechainLayer (g, dataValid);
-
-    if (dataValid)
-        paintOutputLayer (g);
-
+    drawScene (g);
     paintReductionReadout (g);
     // The filter lines, their labels and the corner buttons follow, drawn by the filter controls.
 }
 
+void SpectrumAnalyzer::markSceneDirty()
+{
+    sceneDirty = getLocalBounds();
+}
+
+void SpectrumAnalyzer::updateStaticLayer()
+{
+    const auto& filters = filterControls.getFilters();
+    const auto bounds = getLocalBounds();
+    if (staticLayer.isValid() && staticLayer.getBounds() == bounds && filters == staticFilters)
+        return;
+
+    // The parts that change only with the size or the filters: the background, the grid and the
+    // areas the sidechain filters cut away.
+    staticLayer = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+    {
+        juce::Graphics g (staticLayer);
+        const auto width = (float) getWidth();
+        const auto height = (float) getHeight();
+
+        fillRoundedBackground (g, bounds, kCornerSize, Palette::background);
+
+        g.setColour (Palette::withAlpha (Palette::accent, 13));
+        for (int i = 1; i <= 6; ++i)
+            g.fillRect (0.0f, (float) (int) ((float) i * height / 7.0f), width, 1.0f);
+
+        if (filters.hpOn)
+            paintFilterCutArea (g, true);
+        if (filters.lpOn)
+            paintFilterCutArea (g, false);
+    }
+    staticFilters = filters;
+
+    if (sceneOpaque.getBounds() != bounds)
+    {
+        sceneOpaque = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
+        sceneCorners = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+        rowBuffer.resize ((size_t) getWidth());
+        CurveRaster::verticalGradientRows (juce::ColourGradient (Palette::withAlpha (Palette::accent, 107), 0.0f, 0.0f,
+                                                                 Palette::withAlpha (Palette::accent, 5), 0.0f, (float) getHeight(), false),
+                                           getHeight(), outputFillRows);
+    }
+    markSceneDirty();
+}
+
+bool SpectrumAnalyzer::isCornerPixel (int x, int y) const noexcept
+{
+    const auto corner = cornerBlock();
+    const auto width = getWidth();
+    const auto height = getHeight();
+    if (width <= 2 * corner || height <= 2 * corner)
+        return true;
+    return (x < corner || x >= width - corner) && (y < corner || y >= height - corner);
+}
+
+int SpectrumAnalyzer::cornerBlock() noexcept
+{
+    return (int) std::ceil (kCornerSize) + 1;
+}
+
+void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+    const auto dataValid = feeds != nullptr && model.hasBands();
+
+    // Once ticking, the state the last tick read and not a newer one: the tick asked for repaints
+    // only where that state changed the picture. Before the first tick the published state is all
+    // there is.
+    const auto curtain = curtainTicked ? lastCurtain : readCurtainState();
+    const auto withCurtain = showsCurtain (curtain);
+    const auto withSidechain = ! withCurtain && dataValid && curtain.enabled && model.getSidechainNormaliser() > AnalyzerModel::kFloor;
+    const auto withOutput = dataValid && ! shownOutputLine.empty();
+
+    // Broadband ducking shows how deep the input ducks as a curtain from the top instead of the
+    // sidechain's spectrum.
+    auto curtainDepthPx = 0.0f;
+    auto curtainFullRows = 0;
+    auto curtainEdgeRow = -1;
+    if (withCurtain)
+    {
+        curtainDepthPx = curtainDepth (curtain);
+        curtainFullRows = (int) std::floor (curtainDepthPx);
+        curtainEdgeRow = (int) curtainDepthPx;
+        CurveRaster::verticalGradientRows (juce::ColourGradient (Palette::withAlpha (Palette::sidechain, 38), 0.0f, 0.0f,
+                                                                 Palette::withAlpha (Palette::sidechain, 0), 0.0f, curtainDepthPx, false),
+                                           std::min (height, curtainFullRows + 1), curtainFillRows);
+    }
+    const auto curtainPartial = (int) ((curtainDepthPx - (float) curtainFullRows) * 256.0f);
+    const auto curtainLine = Palette::withAlpha (Palette::sidechain, 128).getPixelARGB();
+
+    if (withSidechain)
+    {
+        // Before the first tick there is no line yet from which the ticks compare.
+        if (! curtainTicked)
+            computeSidechainLine (shownSidechainLine);
+        sidechainRaster.setCurve (shownSidechainLine.data(), (int) shownSidechainLine.size(), width, 0.0f);
+    }
+    const auto sidechainFill = Palette::withAlpha (Palette::sidechain, 64).getPixelARGB();
+    const auto sidechainStroke = Palette::withAlpha (Palette::sidechain, 230).getPixelARGB();
+
+    if (withOutput)
+        outputRaster.setCurve (shownOutputLine.data(), (int) shownOutputLine.size(), width, (float) height);
+    const auto outputStroke = Palette::accent.getPixelARGB();
+
+    const juce::Image::BitmapData base (staticLayer, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData opaque (sceneOpaque, juce::Image::BitmapData::readWrite);
+    juce::Image::BitmapData corners (sceneCorners, juce::Image::BitmapData::readWrite);
+    auto* row = rowBuffer.data();
+    const auto small = width <= 2 * cornerBlock() || height <= 2 * cornerBlock();
+    const auto cornerLeftEnd = small ? width : cornerBlock();
+    const auto cornerRightStart = small ? width : width - cornerBlock();
+
+    for (auto r : area)
+    {
+        r = r.getIntersection (getLocalBounds());
+        const auto x0 = r.getX();
+        const auto x1 = r.getRight();
+        if (withSidechain)
+            sidechainRaster.rasteriseStroke (r);
+        if (withOutput)
+            outputRaster.rasteriseStroke (r);
+        // Rows of the area clear of a curve's edge are wholly on one side of it, and rows clear of
+        // its stroke untouched by it.
+        const auto sidechainEdge = withSidechain ? sidechainRaster.edgeRows (x0, x1) : juce::Range<int>();
+        const auto sidechainLineRows = withSidechain ? sidechainRaster.strokeRows (x0, x1) : juce::Range<int>();
+        const auto outputEdge = withOutput ? outputRaster.edgeRows (x0, x1) : juce::Range<int>();
+        const auto outputLineRows = withOutput ? outputRaster.strokeRows (x0, x1) : juce::Range<int>();
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+        {
+            std::copy_n (reinterpret_cast<const juce::PixelARGB*> (base.getLinePointer (y)) + x0, r.getWidth(), row + x0);
+
+            if (withCurtain)
+            {
+                if (y < curtainFullRows)
+                    CurveRaster::blendSpan (row + x0, x1 - x0, curtainFillRows[(size_t) y]);
+                else if (y == curtainFullRows && curtainPartial > 0 && y < height)
+                    for (int x = x0; x < x1; ++x)
+                        row[x].blend (curtainFillRows[(size_t) y], (juce::uint32) curtainPartial);
+                if (y == curtainEdgeRow)
+                    CurveRaster::blendSpan (row + x0, x1 - x0, curtainLine);
+            }
+            else if (withSidechain)
+            {
+                if (y < sidechainEdge.getStart())
+                    CurveRaster::blendSpan (row + x0, x1 - x0, sidechainFill);
+                else if (y < sidechainEdge.getEnd())
+                    sidechainRaster.blendArea (row, y, x0, x1, false, sidechainFill);
+                if (sidechainLineRows.contains (y))
+                    sidechainRaster.blendStroke (row, y, x0, x1, sidechainStroke);
+            }
+
+            if (withOutput)
+            {
+                if (y >= outputEdge.getEnd())
+                    CurveRaster::blendSpan (row + x0, x1 - x0, outputFillRows[(size_t) y]);
+                else if (y >= outputEdge.getStart())
+                    outputRaster.blendArea (row, y, x0, x1, true, outputFillRows.data());
+                if (outputLineRows.contains (y))
+                    outputRaster.blendStroke (row, y, x0, x1, outputStroke);
+            }
+
+            auto* opaqueLine = reinterpret_cast<juce::PixelRGB*> (opaque.getLinePointer (y));
+            auto* cornerLine = reinterpret_cast<juce::PixelARGB*> (corners.getLinePointer (y));
+            // In the rows of the rounded corners the pixels left of cornerLeftEnd and from
+            // cornerRightStart on go to the corner picture.
+            const auto cornerRow = isCornerPixel (0, y);
+            const auto middleStart = cornerRow ? std::clamp (cornerLeftEnd, x0, x1) : x0;
+            const auto middleEnd = cornerRow ? std::clamp (cornerRightStart, middleStart, x1) : x1;
+            for (int x = x0; x < middleStart; ++x)
+                cornerLine[x].set (row[x]);
+            for (int x = middleStart; x < middleEnd; ++x)
+                opaqueLine[x].set (row[x]);
+            for (int x = middleEnd; x < x1; ++x)
+                cornerLine[x].set (row[x]);
+        }
+    }
+}
+
+void SpectrumAnalyzer::drawScene (juce::Graphics& g) const
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+    const auto corner = cornerBlock();
+
+    const auto drawPart = [&g] (const juce::Image& image, juce::Rectangle<int> part)
+    {
+        if (part.isEmpty() || ! g.clipRegionIntersects (part))
+            return;
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (part);
+        g.drawImageAt (image, 0, 0);
+    };
+
+    if (width <= 2 * corner || height <= 2 * corner)
+    {
+        g.drawImageAt (sceneCorners, 0, 0);
+        return;
+    }
+
+    // The rounded corners show the window through their edge; everything else is opaque and is
+    // copied as it is.
+    drawPart (sceneOpaque, { corner, 0, width - 2 * corner, corner });
+    drawPart (sceneOpaque, { 0, corner, width, height - 2 * corner });
+    drawPart (sceneOpaque, { corner, height - corner, width - 2 * corner, corner });
+    for (const auto& square : { juce::Rectangle<int> (0, 0, corner, corner), { width - corner, 0, corner, corner },
+                                { 0, height - corner, corner, corner }, { width - corner, height - corner, corner, corner } })
+        drawPart (sceneCorners, square);
+}
+
 void SpectrumAnalyzer::paintOverChildren (juce::Graphics& g)
 {
+    const auto width = getWidth();
+    const auto height = getHeight();
+    const auto corner = cornerBlock();
     g.setColour (Palette::hairline);
-    g.drawRoundedRectangle (0.5f, 0.5f, (float) getWidth() - 1.0f, (float) getHeight() - 1.0f, kCornerSize, 1.0f);
+    if (width <= 2 * corner || height <= 2 * corner)
+    {
+        g.drawRoundedRectangle (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f, kCornerSize, 1.0f);
+        return;
+    }
+
+    // The one pixel line along the straight sides covers its pixels fully; only the corners' arcs
+    // need the path, each within its own square and only when it is being painted.
+    g.fillRect (corner, 0, width - 2 * corner, 1);
+    g.fillRect (corner, height - 1, width - 2 * corner, 1);
+    g.fillRect (0, corner, 1, height - 2 * corner);
+    g.fillRect (width - 1, corner, 1, height - 2 * corner);
+    for (const auto& square : { juce::Rectangle<int> (0, 0, corner, corner), { width - corner, 0, corner, corner },
+                                { 0, height - corner, corner, corner }, { width - corner, height - corner, corner, corner } })
+    {
+        if (! g.clipRegionIntersects (square))
+            continue;
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (square);
+        g.drawRoundedRectangle (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f, kCornerSize, 1.0f);
+    }
 }
 
 void SpectrumAnalyzer::paintFilterCutArea (juce::Graphics& g, bool highPass)
@@ -352,88 +645,6 @@ void SpectrumAnalyzer::paintFilterCutArea (juce::Graphics& g, bool highPass)
     g.fillPath (filterPath);
 }
 
-void SpectrumAnalyzer::paintSidechainLayer (juce::Graphics& g, bool dataValid)
-{
-    const auto width = (float) getWidth();
-    const auto height = (float) getHeight();
-    // Once ticking, the state the last tick read and not a newer one: the tick repainted only where
-    // that state changed the picture. Before the first tick the published state is all there is.
-    const auto curtain = curtainTicked ? lastCurtain : readCurtainState();
-
-    // Broadband ducking shows how deep the input ducks as a curtain from the top instead of the
-    // sidechain's spectrum.
-    if (showsCurtain (curtain))
-    {
-        const auto depth = curtainDepth (curtain);
-        g.setGradientFill (juce::ColourGradient (Palette::withAlpha (Palette::sidechain, 38), 0.0f, 0.0f,
-                                                 Palette::withAlpha (Palette::sidechain, 0), 0.0f, depth, false));
-        g.fillRect (0.0f, 0.0f, width, depth);
-        g.setColour (Palette::withAlpha (Palette::sidechain, 128));
-        g.fillRect (0.0f, (float) (int) depth, width, 1.0f);
-        return;
-    }
-
-    if (! dataValid || ! curtain.enabled || model.getSidechainNormaliser() <= AnalyzerModel::kFloor)
-        return;
-
-    const auto scale = model.getSidechainNormaliser() * 3.0f * makeupGain;
-    const auto columns = std::min ((int) width, (int) columnFrequencies.size());
-
-    layerFill.clear();
-    layerLine.clear();
-    layerFill.startNewSubPath (0.0f, 0.0f);
-
-    for (int j = 0; j < columns; ++j)
-    {
-        const auto f = columnFrequencies[(size_t) j];
-        const auto v = model.linearSidechainAt (f) * scale * filterControls.getFilters().response (f);
-        const auto y = levelToUnit (magnitudeToDb (v)) * height;
-        layerFill.lineTo ((float) j, y);
-        if (j == 0)
-            layerLine.startNewSubPath ((float) j, y);
-        else
-            layerLine.lineTo ((float) j, y);
-    }
-
-    layerFill.lineTo (width, 0.0f);
-    layerFill.closeSubPath();
-
-    g.setColour (Palette::withAlpha (Palette::sidechain, 64));
-    g.fillPath (layerFill);
-    g.setColour (Palette::withAlpha (Palette::sidechain, 230));
-    g.strokePath (layerLine, juce::PathStrokeType (1.5f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt));
-}
-
-void SpectrumAnalyzer::paintOutputLayer (juce::Graphics& g)
-{
-    const auto width = (float) getWidth();
-    const auto height = (float) getHeight();
-    const auto columns = std::min ((int) width, (int) columnFrequencies.size());
-
-    layerFill.clear();
-    layerLine.clear();
-    layerFill.startNewSubPath (0.0f, height);
-
-    for (int j = 0; j < columns; ++j)
-    {
-        const auto y = outputLineY (j, height);
-        layerFill.lineTo ((float) j, y);
-        if (j == 0)
-            layerLine.startNewSubPath ((float) j, y);
-        else
-            layerLine.lineTo ((float) j, y);
-    }
-
-    layerFill.lineTo (width, height);
-    layerFill.closeSubPath();
-
-    g.setGradientFill (juce::ColourGradient (Palette::withAlpha (Palette::accent, 107), 0.0f, 0.0f,
-                                             Palette::withAlpha (Palette::accent, 5), 0.0f, height, false));
-    g.fillPath (layerFill);
-    g.setColour (Palette::accent);
-    g.strokePath (layerLine, juce::PathStrokeType (1.5f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt));
-}
-
 juce::Rectangle<int> SpectrumAnalyzer::readoutBox() const
 {
     return getLocalBounds().reduced (8).removeFromBottom (20).removeFromRight (60);
@@ -442,6 +653,8 @@ juce::Rectangle<int> SpectrumAnalyzer::readoutBox() const
 void SpectrumAnalyzer::paintReductionReadout (juce::Graphics& g)
 {
     const auto box = readoutBox();
+    if (! g.clipRegionIntersects (box.expanded (5, 3)))
+        return;
 
     g.setColour (Palette::withAlpha (Palette::surface, 102));
     g.fillRoundedRectangle (box.toFloat().expanded (4.0f, 2.0f), 4.0f);
@@ -463,7 +676,9 @@ void SpectrumAnalyzer::resized()
 
     // A new size repaints the whole view; the next tick compares against the picture at this size.
     computeOutputLine (shownOutputLine);
+    computeSidechainLine (shownSidechainLine);
     shownCurtainRows = curtainRows (lastCurtain);
+    markSceneDirty();
 }
 
 std::unique_ptr<juce::AccessibilityHandler> SpectrumAnalyzer::createAccessibilityHandler()

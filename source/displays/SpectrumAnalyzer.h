@@ -2,6 +2,7 @@
 
 #include "AnalyzerFilterControls.h"
 #include "AnalyzerModel.h"
+#include "CurveRaster.h"
 #include "FrequencyAxis.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -34,6 +35,8 @@ public:
     // The output spectrum's changes are repainted in this many column strips, each as high as the
     // line moved within it: fewer strips paint more rows, more strips cost more in clipping.
     static constexpr int kRepaintStrips = 4;
+    // Within those, the picture is drawn again in strips this many columns wide.
+    static constexpr int kSceneStripWidth = 8;
 
     using DragTarget = AnalyzerFilterControls::DragTarget;
 
@@ -122,15 +125,27 @@ private:
     // the curtain's rows and the readout.
     void repaintChanges (bool everything, bool outputChanged, bool sidechainChanged);
     void computeOutputLine (std::vector<float>& ys) const;
-    void addOutputLineChanges (juce::RectangleList<int>& area) const;
+    void computeSidechainLine (std::vector<float>& ys) const;
+    // For a line with one y per column moving from before to after, with its area closing at
+    // closingY: adds the strips to repaint to area, and the narrower ones whose pixels changed to
+    // pixels.
+    void addLineChanges (const std::vector<float>& before, const std::vector<float>& after, float closingY,
+                         juce::RectangleList<int>& area, juce::RectangleList<int>& pixels) const;
     juce::Rectangle<int> readoutBox() const;
 
     // The output line's y in pixel column column, for the component's height.
     float outputLineY (int column, float height) const noexcept;
 
     void paintFilterCutArea (juce::Graphics& g, bool highPass);
-    void paintSidechainLayer (juce::Graphics& g, bool dataValid);
-    void paintOutputLayer (juce::Graphics& g);
+    // The picture is kept in two images (the opaque body and the four rounded corners) and drawn
+    // again only where a tick asked for it: the size and filter dependent parts come from a layer
+    // painted once, the spectra, the curtain and their lines are drawn into pixels by CurveRaster.
+    void markSceneDirty();
+    void updateStaticLayer();
+    void renderScene (const juce::RectangleList<int>& area);
+    void drawScene (juce::Graphics& g) const;
+    bool isCornerPixel (int x, int y) const noexcept;
+    static int cornerBlock() noexcept;
     void paintReductionReadout (juce::Graphics& g);
 
     DisplayFeeds* feeds = nullptr;
@@ -151,7 +166,7 @@ private:
     bool curtainTicked = false;
 
     // What the picture shows of the parts that move every tick, as last asked to be painted.
-    std::vector<float> shownOutputLine, nextOutputLine;
+    std::vector<float> shownOutputLine, nextOutputLine, shownSidechainLine, nextSidechainLine;
     int shownCurtainRows = 0;
     float shownRawReduction = 0.0f;
     bool shownSidechainSpectrum = false;
@@ -161,7 +176,17 @@ private:
 
     // Frequencies of the pixel columns, rebuilt when the width changes.
     std::vector<float> columnFrequencies;
-    juce::Path layerFill, layerLine, filterPath;
+    juce::Path filterPath;
+
+    juce::Image staticLayer, sceneOpaque, sceneCorners;
+    AnalyzerFilters staticFilters;
+    // The parts of the scene images older than what the ticks since asked for.
+    juce::RectangleList<int> sceneDirty;
+    // What the last tick changed in the picture (within lastRepaintArea).
+    juce::RectangleList<int> sceneChanges;
+    mutable std::vector<juce::Range<int>> sceneStrips;
+    CurveRaster outputRaster, sidechainRaster;
+    std::vector<juce::PixelARGB> outputFillRows, curtainFillRows, rowBuffer;
 
     AnalyzerFilterControls filterControls;
 

@@ -606,6 +606,16 @@ TEST_P (AskedRepaints, PaintingOnlyTheAskedAreasShowsTheSamePictureAsACompletePa
 
     EXPECT_EQ (largest, 0);
     EXPECT_GT (partialTicks, 20) << "the ticks repainted the whole view";
+
+    // The view keeps its picture between paints; drawn again from nothing at the same size it
+    // must come out as the one pieced together tick by tick. (A line's coverage is summed in
+    // floating point over whatever part is drawn, which may round a pixel a level or two apart;
+    // a stale pixel is far off.)
+    view.setSize (analyzerWidth + 1, analyzerHeight);
+    view.setSize (analyzerWidth, analyzerHeight);
+    juce::Image fresh (juce::Image::ARGB, analyzerWidth, analyzerHeight, true);
+    paintView (fresh, bounds);
+    EXPECT_LE (largestDifference (shown, fresh), 2);
     QuorvaneTestSupport::writeSnapshot (shown, juce::String ("spectrum-analyzer-asked-repaints-") + GetParam().name);
 }
 

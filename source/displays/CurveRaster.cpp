@@ -1,0 +1,448 @@
+#include "CurveRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
+namespace Quorvane
+{
+namespace
+{
+    // Integral of clamp (s, 0, 1) from 0 to s.
+    float rampIntegral (float s) noexcept
+    {
+        if (s <= 0.0f)
+            return 0.0f;
+        if (s < 1.0f)
+            return 0.5f * s * s;
+        return s - 0.5f;
+    }
+
+    float clamp01 (float v) noexcept { return std::clamp (v, 0.0f, 1.0f); }
+
+    // A y far outside any view; a NaN or infinite point becomes the closing edge.
+    float saneY (float y, float fallback) noexcept
+    {
+        if (! std::isfinite (y))
+            return fallback;
+        return std::clamp (y, -1.0e5f, 1.0e5f);
+    }
+} // namespace
+
+void CurveRaster::setCurve (const float* newYs, int newNumPoints, int newWidth, float newClosingY)
+{
+    width = std::max (0, newWidth);
+    numPoints = std::clamp (newNumPoints, 0, width);
+    closingY = saneY (newClosingY, 0.0f);
+
+    const auto columns = (size_t) width;
+    ys.resize ((size_t) numPoints);
+    for (int j = 0; j < numPoints; ++j)
+        ys[(size_t) j] = saneY (newYs[j], closingY);
+
+    edgeLeft.resize (columns);
+    edgeRight.resize (columns);
+    edgeTop.resize (columns);
+    edgeBottom.resize (columns);
+    strokeTop.resize (columns);
+    strokeBottom.resize (columns);
+    for (int x = 0; x < width; ++x)
+    {
+        const auto a = edgeAt (x);
+        const auto b = edgeAt (x + 1);
+        edgeLeft[(size_t) x] = a;
+        edgeRight[(size_t) x] = b;
+        edgeTop[(size_t) x] = (int) std::floor (std::min (a, b));
+        edgeBottom[(size_t) x] = (int) std::ceil (std::max (a, b));
+
+        // The pieces of the stroke that reach into column x belong to the points x - 1 to x + 2,
+        // and lie within a half width of them; a pixel beyond a further half pixel is untouched.
+        const auto first = std::max (0, x - 1);
+        const auto last = std::min (numPoints - 1, x + 2);
+        if (last - first < 1)
+        {
+            strokeTop[(size_t) x] = 0;
+            strokeBottom[(size_t) x] = 0;
+            continue;
+        }
+        auto low = pointY (first), high = pointY (first);
+        for (int k = first + 1; k <= last; ++k)
+        {
+            low = std::min (low, pointY (k));
+            high = std::max (high, pointY (k));
+        }
+        const auto reach = kStrokeHalfWidth + 1.0f;
+        strokeTop[(size_t) x] = (int) std::floor (low - reach);
+        strokeBottom[(size_t) x] = (int) std::ceil (high + reach) + 1;
+    }
+}
+
+juce::Range<int> CurveRaster::edgeRows (int x0, int x1) const noexcept
+{
+    x0 = std::max (x0, 0);
+    x1 = std::min (x1, width);
+    if (x0 >= x1)
+        return {};
+    auto top = edgeTop[(size_t) x0], bottom = edgeBottom[(size_t) x0];
+    for (int x = x0 + 1; x < x1; ++x)
+    {
+        top = std::min (top, edgeTop[(size_t) x]);
+        bottom = std::max (bottom, edgeBottom[(size_t) x]);
+    }
+    return { top, bottom };
+}
+
+juce::Range<int> CurveRaster::strokeRows (int x0, int x1) const noexcept
+{
+    x0 = std::max (x0, 0);
+    x1 = std::min (x1, width);
+    auto top = 0, bottom = 0;
+    for (int x = x0; x < x1; ++x)
+    {
+        if (strokeTop[(size_t) x] >= strokeBottom[(size_t) x])
+            continue;
+        top = bottom > top ? std::min (top, strokeTop[(size_t) x]) : strokeTop[(size_t) x];
+        bottom = std::max (bottom, strokeBottom[(size_t) x]);
+    }
+    return { top, std::max (top, bottom) };
+}
+
+float CurveRaster::edgeAt (int x) const noexcept
+{
+    if (numPoints == 0)
+        return closingY;
+    if (x < numPoints)
+        return pointY (x);
+
+    const auto lastX = numPoints - 1;
+    const auto lastY = pointY (lastX);
+    if (width <= lastX)
+        return lastY;
+    const auto t = (float) (x - lastX) / (float) (width - lastX);
+    return lastY + (closingY - lastY) * t;
+}
+
+float CurveRaster::coverageBelowEdge (float a, float b, int row) noexcept
+{
+    // The pixel's share below the edge is the mean over the column of clamp (row + 1 - edge, 0, 1).
+    const auto bottom = (float) row + 1.0f;
+    if (std::abs (b - a) < 1.0e-4f)
+        return clamp01 (bottom - 0.5f * (a + b));
+    return clamp01 ((rampIntegral (bottom - a) - rampIntegral (bottom - b)) / (b - a));
+}
+
+float CurveRaster::areaCoverage (int x, int y, bool below) const noexcept
+{
+    if (x < 0 || x >= width)
+        return 0.0f;
+
+    float share;
+    if (y < edgeTop[(size_t) x])
+        share = 0.0f;
+    else if (y >= edgeBottom[(size_t) x])
+        share = 1.0f;
+    else
+        share = coverageBelowEdge (edgeLeft[(size_t) x], edgeRight[(size_t) x], y);
+    return below ? share : 1.0f - share;
+}
+
+void CurveRaster::rasteriseStroke (juce::Rectangle<int> area)
+{
+    strokeArea = area.getIntersection ({ 0, area.getY(), width, area.getHeight() });
+    const auto rows = std::max (0, strokeArea.getHeight());
+    const auto stride = kSubColumns * strokeArea.getWidth() + 2;
+    // Both stay all zero between calls: only the cells in the stroke's reach are written, and
+    // those are read and cleared again below.
+    if (strokeCover.size() < (size_t) (strokeArea.getWidth() * rows))
+        strokeCover.resize ((size_t) (strokeArea.getWidth() * rows));
+    if (accumulator.size() < (size_t) (stride * rows))
+        accumulator.resize ((size_t) (stride * rows));
+    if (strokeArea.isEmpty() || numPoints < 2)
+        return;
+
+    // The outline the path stroker makes (an edge along each side of every segment, the butt ends,
+    // a bevel at every joint) filled with the non-zero rule is, in winding numbers, the sum of one
+    // closed quad per segment and one closed bow tie per joint. A closed piece wholly left of the
+    // area adds nothing inside it, one wholly right of it neither, so only the pieces near it count.
+    const auto ox = (float) strokeArea.getX();
+    const auto oy = (float) strokeArea.getY();
+    const auto firstSegment = std::max (0, strokeArea.getX() - 1);
+    const auto lastSegment = std::min (numPoints - 2, strokeArea.getRight());
+    const auto top = (float) strokeArea.getY() - 2.0f;
+    const auto bottom = (float) strokeArea.getBottom() + 2.0f;
+
+    // The sides of segment k: left start, left end, right end, right start.
+    struct Sides
+    {
+        float lsx, lsy, lex, ley, rex, rey, rsx, rsy;
+    };
+    const auto sidesOf = [this] (int k)
+    {
+        const auto x1 = (float) k, y1 = pointY (k), x2 = x1 + 1.0f, y2 = pointY (k + 1);
+        const auto length = std::sqrt (1.0f + (y2 - y1) * (y2 - y1));
+        const auto offset = kStrokeHalfWidth / length;
+        const auto dx = offset;
+        const auto dy = (y2 - y1) * offset;
+        return Sides { x1 + dy, y1 - dx, x2 + dy, y2 - dx, x2 - dy, y2 + dx, x1 - dy, y1 + dx };
+    };
+
+    const auto addPolygon = [&] (std::initializer_list<float> xy)
+    {
+        const auto* p = xy.begin();
+        const auto n = (int) xy.size() / 2;
+        auto minY = p[1], maxY = p[1];
+        for (int i = 1; i < n; ++i)
+        {
+            minY = std::min (minY, p[2 * i + 1]);
+            maxY = std::max (maxY, p[2 * i + 1]);
+        }
+        if (maxY < top || minY > bottom)
+            return;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto j = (i + 1) % n;
+            accumulateLine ((p[2 * i] - ox) * (float) kSubColumns, p[2 * i + 1] - oy, (p[2 * j] - ox) * (float) kSubColumns, p[2 * j + 1] - oy);
+        }
+    };
+
+    for (int k = firstSegment; k <= lastSegment; ++k)
+    {
+        const auto s = sidesOf (k);
+        addPolygon ({ s.lsx, s.lsy, s.lex, s.ley, s.rex, s.rey, s.rsx, s.rsy });
+        if (k > firstSegment)
+        {
+            const auto before = sidesOf (k - 1);
+            addPolygon ({ before.lex, before.ley, s.lsx, s.lsy, s.rsx, s.rsy, before.rex, before.rey });
+        }
+    }
+
+    // Non-zero winding, as the edge table applies it: the running sum along each row is the
+    // winding averaged over the row's height, clamped to full coverage in each sub-column before
+    // the sub-columns of a pixel are averaged. The sums run column by column, each over its own
+    // stroke rows only: outside them every piece that reaches the column has ended, so a row's sum
+    // is zero there (an edge may have left its last share in the first cell, which is cleared).
+    const auto columns = strokeArea.getWidth();
+    const auto share = 1.0f / (float) kSubColumns;
+    rowSums.assign ((size_t) rows, 0.0f);
+    auto previousTop = 0, previousBottom = 0;
+    for (int c = 0; c < columns; ++c)
+    {
+        const auto x = c + strokeArea.getX();
+        const auto bandTop = std::clamp (strokeTop[(size_t) x] - strokeArea.getY(), 0, rows);
+        const auto bandBottom = std::max (bandTop, std::clamp (strokeBottom[(size_t) x] - strokeArea.getY(), 0, rows));
+
+        for (int y = previousTop; y < previousBottom; ++y)
+        {
+            if (y >= bandTop && y < bandBottom)
+            {
+                y = bandBottom - 1;
+                continue;
+            }
+            rowSums[(size_t) y] = 0.0f;
+            accumulator[(size_t) (y * stride + c * kSubColumns)] = 0.0f;
+        }
+
+        for (int y = bandTop; y < bandBottom; ++y)
+        {
+            auto* cells = accumulator.data() + (size_t) (y * stride + c * kSubColumns);
+            auto sum = rowSums[(size_t) y];
+            auto covered = 0.0f;
+            for (int i = 0; i < kSubColumns; ++i)
+            {
+                sum += cells[i];
+                cells[i] = 0.0f;
+                covered += std::min (1.0f, std::abs (sum));
+            }
+            rowSums[(size_t) y] = sum;
+            strokeCover[(size_t) (y * columns + c)] = covered * share;
+        }
+        previousTop = bandTop;
+        previousBottom = bandBottom;
+    }
+    for (int y = previousTop; y < previousBottom; ++y)
+    {
+        accumulator[(size_t) (y * stride + kSubColumns * columns)] = 0.0f;
+        accumulator[(size_t) (y * stride + kSubColumns * columns + 1)] = 0.0f;
+    }
+}
+
+void CurveRaster::accumulateLine (float x0, float y0, float x1, float y1) noexcept
+{
+    if (y0 > y1)
+        accumulateLine (x1, y1, x0, y0, -1.0f);
+    else
+        accumulateLine (x0, y0, x1, y1, 1.0f);
+}
+
+void CurveRaster::accumulateLine (float x0, float y0, float x1, float y1, float direction) noexcept
+{
+    // Adds the signed area a straight edge encloses to its right within each cell (as font
+    // rasterisers do), in the coordinates of strokeArea with x in cells; a running sum along a row
+    // then gives the winding averaged over each cell. Anything left of the area piles up in its
+    // first cell, anything right of it in the spare cells past its end.
+    // y0 <= y1 here; direction is the edge's winding.
+    if (y0 == y1)
+        return;
+
+    const auto rows = strokeArea.getHeight();
+    const auto columns = (float) (kSubColumns * strokeArea.getWidth());
+    const auto stride = kSubColumns * strokeArea.getWidth() + 2;
+    if (y1 <= 0.0f || y0 >= (float) rows)
+        return;
+
+    // An edge that crosses a side of the area is split there, so that the part outside becomes
+    // exactly an edge along that side: every pixel inside then gets the same sum whatever area
+    // it is drawn in.
+    for (const auto side : { 0.0f, columns })
+    {
+        if ((x0 < side && x1 > side) || (x0 > side && x1 < side))
+        {
+            const auto yCross = y0 + (y1 - y0) * (side - x0) / (x1 - x0);
+            if (yCross > y0 && yCross < y1)
+            {
+                accumulateLine (x0, y0, side, yCross, direction);
+                accumulateLine (side, yCross, x1, y1, direction);
+                return;
+            }
+        }
+    }
+
+    const auto dxdy = (x1 - x0) / (y1 - y0);
+    auto x = x0;
+    if (y0 < 0.0f)
+    {
+        x -= y0 * dxdy;
+        y0 = 0.0f;
+    }
+    const auto lastRow = std::min (rows, (int) std::ceil (y1));
+
+    for (int y = (int) y0; y < lastRow; ++y)
+    {
+        auto* line = accumulator.data() + (size_t) (y * stride);
+        const auto dy = std::min ((float) (y + 1), y1) - std::max ((float) y, y0);
+        const auto xNext = x + dxdy * dy;
+        const auto d = dy * direction;
+        const auto xa = std::clamp (std::min (x, xNext), 0.0f, columns);
+        const auto xb = std::clamp (std::max (x, xNext), 0.0f, columns);
+        x = xNext;
+
+        // Both are at least 0, where a cast rounds down (and costs no library call).
+        const auto ia = (int) xa;
+        const auto xaFloor = (float) ia;
+        const auto ib = (int) xb + ((float) (int) xb < xb ? 1 : 0);
+        const auto xbCeil = (float) ib;
+
+        if (ib <= ia + 1)
+        {
+            const auto middle = 0.5f * (xa + xb) - xaFloor;
+            line[ia] += d - d * middle;
+            line[ia + 1] += d * middle;
+            continue;
+        }
+
+        const auto s = 1.0f / (xb - xa);
+        const auto fa = xa - xaFloor;
+        const auto a0 = 0.5f * s * (1.0f - fa) * (1.0f - fa);
+        const auto fb = xb - xbCeil + 1.0f;
+        const auto am = 0.5f * s * fb * fb;
+        line[ia] += d * a0;
+        if (ib == ia + 2)
+        {
+            line[ia + 1] += d * (1.0f - a0 - am);
+        }
+        else
+        {
+            const auto a1 = s * (1.5f - fa);
+            line[ia + 1] += d * (a1 - a0);
+            for (int i = ia + 2; i < ib - 1; ++i)
+                line[i] += d * s;
+            const auto a2 = a1 + (float) (ib - ia - 3) * s;
+            line[ib - 1] += d * (1.0f - a2 - am);
+        }
+        line[ib] += d * am;
+    }
+}
+
+float CurveRaster::strokeCoverage (int x, int y) const noexcept
+{
+    if (! strokeArea.contains (x, y) || y < strokeTop[(size_t) x] || y >= strokeBottom[(size_t) x])
+        return 0.0f;
+    return strokeCover[(size_t) ((y - strokeArea.getY()) * strokeArea.getWidth() + x - strokeArea.getX())];
+}
+
+void CurveRaster::blendAt (juce::PixelARGB& pixel, juce::PixelARGB colour, float coverage) noexcept
+{
+    const auto level = (int) (coverage * 255.0f + 0.5f);
+    if (level >= 255)
+        pixel.blend (colour);
+    else if (level > 0)
+        pixel.blend (colour, (juce::uint32) level);
+}
+
+void CurveRaster::blendArea (juce::PixelARGB* row, int y, int x0, int x1, bool below, juce::PixelARGB colour) const noexcept
+{
+    x0 = std::max (x0, 0);
+    x1 = std::min (x1, width);
+    RunBlend run (colour);
+    for (int x = x0; x < x1; ++x)
+    {
+        const auto inside = below ? y >= edgeBottom[(size_t) x] : y < edgeTop[(size_t) x];
+        if (inside)
+            run.blend (row[x]);
+        else if (y >= edgeTop[(size_t) x] && y < edgeBottom[(size_t) x])
+            blendAt (row[x], colour, areaCoverage (x, y, below));
+    }
+}
+
+void CurveRaster::blendSpan (juce::PixelARGB* pixels, int count, juce::PixelARGB colour) noexcept
+{
+    RunBlend run (colour);
+    for (int i = 0; i < count; ++i)
+        run.blend (pixels[i]);
+}
+
+void CurveRaster::blendArea (juce::PixelARGB* row, int y, int x0, int x1, bool below, const juce::PixelARGB* rowColours) const noexcept
+{
+    blendArea (row, y, x0, x1, below, rowColours[y]);
+}
+
+void CurveRaster::blendStroke (juce::PixelARGB* row, int y, int x0, int x1, juce::PixelARGB colour) const noexcept
+{
+    if (y < strokeArea.getY() || y >= strokeArea.getBottom())
+        return;
+    x0 = std::max (x0, strokeArea.getX());
+    x1 = std::min (x1, strokeArea.getRight());
+    const auto* cover = strokeCover.data() + (size_t) ((y - strokeArea.getY()) * strokeArea.getWidth()) - strokeArea.getX();
+    for (int x = x0; x < x1; ++x)
+        if (y >= strokeTop[(size_t) x] && y < strokeBottom[(size_t) x])
+            blendAt (row[x], colour, cover[x]);
+}
+
+void CurveRaster::verticalGradientRows (const juce::ColourGradient& gradient, int numRows, std::vector<juce::PixelARGB>& rows)
+{
+    rows.resize ((size_t) std::max (0, numRows));
+    if (numRows <= 0)
+        return;
+
+    // The renderer's own table and its fixed-point step through it (RenderingHelpers' Linear).
+    juce::HeapBlock<juce::PixelARGB> table;
+    const auto entries = gradient.createLookupTable (juce::AffineTransform(), table);
+    const auto last = entries - 1;
+    const auto span = (double) (gradient.point2.y - gradient.point1.y);
+    if (last <= 0 || std::abs (span) < 1.0e-6)
+    {
+        std::fill (rows.begin(), rows.end(), table[0]);
+        return;
+    }
+
+    // The renderer samples a gradient at pixel centres by moving it half a pixel up and left.
+    constexpr int scaleBits = 12;
+    const auto firstY = gradient.point1.y - 0.5f;
+    const auto lastY = gradient.point2.y - 0.5f;
+    const auto scale = juce::roundToInt ((double) ((juce::int64) last << scaleBits) / (double) (lastY - firstY));
+    const auto start = juce::roundToInt (firstY * (float) scale);
+    for (int y = 0; y < numRows; ++y)
+        rows[(size_t) y] = table[juce::jlimit (0, last, (y * scale - start) >> scaleBits)];
+}
+} // namespace Quorvane
