@@ -149,8 +149,17 @@ namespace
             editor->setTopLeftPosition (0, 0);
             editor->addToDesktop (0);
             editor->setVisible (true);
-            // The window has the keyboard focus, as one does after the user clicked into it.
+            // The window has the keyboard focus, as one does after the user clicked into it. Without
+            // a window manager the server hands it over a moment later; a focus change arriving after
+            // a test took the focus inside the window would take it away again.
+            takeWindowFocus();
+        }
+
+        void takeWindowFocus()
+        {
             editor->toFront (true);
+            for (int waited = 0; waited < 3000 && ! editor->getPeer()->isFocused(); waited += 20)
+                pump (20);
             pump (100);
         }
 
