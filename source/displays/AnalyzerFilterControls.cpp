@@ -427,10 +427,7 @@ void AnalyzerFilterControls::mouseDown (const juce::MouseEvent& e)
         return;
 
     const auto highPass = line == DragTarget::highPass;
-    if (e.getNumberOfClicks() >= 2 && (highPass ? filters.hpOn : filters.lpOn)
-        && (std::abs (position.x - filterLineX (highPass)) < kFilterGrabDistance
-            || (highPass ? (position.x >= filterLineX (true) - kFilterCutSideReach && position.x <= filterLineX (true))
-                         : (position.x >= filterLineX (false) && position.x <= filterLineX (false) + kFilterCutSideReach))))
+    if (e.getNumberOfClicks() >= 2 && isOnLine (position, highPass))
     {
         showFrequencyEditor (highPass);
         return;
@@ -444,18 +441,26 @@ void AnalyzerFilterControls::mouseDown (const juce::MouseEvent& e)
     fineDrag.start (position);
 }
 
+bool AnalyzerFilterControls::isOnLine (juce::Point<float> position, bool highPass) const noexcept
+{
+    if (! (highPass ? filters.hpOn : filters.lpOn))
+        return false;
+
+    // Each line can also be grabbed from a strip on its cut side.
+    const auto x = filterLineX (highPass);
+    const auto cutSide = highPass ? (position.x >= x - kFilterCutSideReach && position.x <= x)
+                                  : (position.x >= x && position.x <= x + kFilterCutSideReach);
+    return std::abs (position.x - x) < kFilterGrabDistance || cutSide;
+}
+
 AnalyzerFilterControls::DragTarget AnalyzerFilterControls::lineAt (juce::Point<float> position) const noexcept
 {
     if (! isInUpperHalf (position))
         return DragTarget::none;
 
-    // Each line can also be grabbed from a strip on its cut side.
-    const auto hpX = filterLineX (true);
-    if (filters.hpOn && (std::abs (position.x - hpX) < kFilterGrabDistance || (position.x >= hpX - kFilterCutSideReach && position.x <= hpX)))
+    if (isOnLine (position, true))
         return DragTarget::highPass;
-
-    const auto lpX = filterLineX (false);
-    if (filters.lpOn && (std::abs (position.x - lpX) < kFilterGrabDistance || (position.x >= lpX && position.x <= lpX + kFilterCutSideReach)))
+    if (isOnLine (position, false))
         return DragTarget::lowPass;
 
     if (position.y >= (float) topStripHeight)

@@ -130,6 +130,8 @@ private:
     float filterLineX (bool highPass) const noexcept;
     bool isInUpperHalf (juce::Point<float> position) const noexcept;
     void setFrequencyParameter (bool highPass, float frequency);
+    // Whether position lies on a filter's line or the strip on its cut side, the filter being on.
+    bool isOnLine (juce::Point<float> position, bool highPass) const noexcept;
     // The filter whose line a press at position would grab, by the rules of mouseDown.
     DragTarget lineAt (juce::Point<float> position) const noexcept;
     juce::RangedAudioParameter* frequencyParameter (bool highPass) const noexcept;

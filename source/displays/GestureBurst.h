@@ -21,7 +21,6 @@ public:
     void touch();
     // Closes an open gesture now (a drag or a typed value takes over, or the control goes).
     void close();
-    bool isOpen() const noexcept { return open; }
 
 private:
     void timerCallback() override;

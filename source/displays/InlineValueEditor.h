@@ -19,7 +19,6 @@ public:
     void open (juce::Rectangle<int> area, const juce::String& text);
     // Hides the box without applying its text.
     void cancel();
-    bool isOpen() const noexcept { return isVisible(); }
 
     // Called with the typed text on Enter or focus loss; returns false when the text was refused
     // (the control keeps its value). Skipped while empty.

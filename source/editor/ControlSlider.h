@@ -31,7 +31,6 @@ public:
 
     // The parameter the slider edits, for the host's menu; null while there is none.
     void setParameter (juce::AudioProcessorParameter* parameterToShow) noexcept { parameter = parameterToShow; }
-    juce::AudioProcessorParameter* getParameter() const noexcept { return parameter; }
 
     // Where the value box opens, in the parent's coordinates: below the slider unless set.
     std::function<juce::Rectangle<int>()> valueEditorArea;

@@ -53,8 +53,6 @@ public:
     // Called after every change of the history or the A/B state, for buttons to follow.
     std::function<void()> onChanged;
 
-    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
-
 private:
     struct Settings
     {
@@ -63,7 +61,6 @@ private:
     };
 
     class SettingsStep;
-    class ShapeStep;
     class FlipStep;
     class CopyStep;
 

@@ -137,6 +137,23 @@ protected:
         pumpMessages (100);
     }
 
+    // The hosted parameter with this name, as the host lists it, or null.
+    juce::AudioProcessorParameter* parameterNamed (const juce::String& name) const
+    {
+        for (auto* param : plugin->getParameters())
+            if (param->getName (100) == name)
+                return param;
+        return nullptr;
+    }
+
+    // Runs one xdotool command on the virtual display and lets the window answer it.
+    static void xdotool (const juce::String& command, int settleMs = 300)
+    {
+        const auto line = "xdotool " + command;
+        EXPECT_EQ (std::system (line.toRawUTF8()), 0) << line;
+        pumpMessages (settleMs);
+    }
+
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::thread audio;
     std::atomic<bool> running { false };
@@ -290,10 +307,7 @@ TEST_F (HostedEditor, ControlsTakeShiftDragsWheelsTypedValuesAndTheMenu)
         GTEST_SKIP() << "no X display";
     ASSERT_EQ (std::system ("command -v xdotool > /dev/null"), 0) << "xdotool drives the mouse here";
 
-    juce::AudioProcessorParameter* amount = nullptr;
-    for (auto* param : plugin->getParameters())
-        if (param->getName (100) == "Input 1 Duck Amount")
-            amount = param;
+    auto* amount = parameterNamed ("Input 1 Duck Amount");
     ASSERT_NE (amount, nullptr);
     GestureCount gestures;
     amount->addListener (&gestures);
@@ -307,12 +321,7 @@ TEST_F (HostedEditor, ControlsTakeShiftDragsWheelsTypedValuesAndTheMenu)
     const auto knob = juce::Rectangle<int> (33, 15, 110, 110) + panel.getPosition();
     const auto dial = knob.getCentre();
     const auto valueText = knob.getPosition() + Quorvane::QuorvaneKnob::layoutFor (110.0f, 110.0f).value.getCentre().toInt();
-    const auto run = [this] (const juce::String& command, int settleMs = 300)
-    {
-        const auto line = "xdotool " + command;
-        EXPECT_EQ (std::system (line.toRawUTF8()), 0) << line;
-        pumpMessages (settleMs);
-    };
+    const auto run = [] (const juce::String& command, int settleMs = 300) { xdotool (command, settleMs); };
     const auto at = [] (juce::Point<int> p) { return "mousemove " + juce::String (p.x) + " " + juce::String (p.y); };
     const auto percent = [amount] { return 100.0f * amount->getValue(); };
 
@@ -385,14 +394,8 @@ TEST_F (HostedEditor, CtrlZUndoesADragAndABFlipsBetweenTwoReleases)
         GTEST_SKIP() << "no X display";
     ASSERT_EQ (std::system ("command -v xdotool > /dev/null"), 0) << "xdotool drives the mouse here";
 
-    juce::AudioProcessorParameter *amount = nullptr, *release = nullptr;
-    for (auto* param : plugin->getParameters())
-    {
-        if (param->getName (100) == "Input 1 Duck Amount")
-            amount = param;
-        if (param->getName (100) == "Input 1 Release")
-            release = param;
-    }
+    auto* amount = parameterNamed ("Input 1 Duck Amount");
+    auto* release = parameterNamed ("Input 1 Release");
     ASSERT_NE (amount, nullptr);
     ASSERT_NE (release, nullptr);
     GestureCount releaseGestures;
@@ -400,12 +403,7 @@ TEST_F (HostedEditor, CtrlZUndoesADragAndABFlipsBetweenTwoReleases)
 
     auto editor = openWindow();
     ASSERT_NE (editor, nullptr);
-    const auto run = [] (const juce::String& command, int settleMs = 300)
-    {
-        const auto line = "xdotool " + command;
-        EXPECT_EQ (std::system (line.toRawUTF8()), 0) << line;
-        pumpMessages (settleMs);
-    };
+    const auto run = [] (const juce::String& command, int settleMs = 300) { xdotool (command, settleMs); };
     const auto layout = Quorvane::EditorLayout::compute (780, 740);
     const auto knobCentre = [&layout] (int column)
     {
@@ -459,20 +457,12 @@ TEST_F (HostedEditor, TabShowsTheFocusRingAndArrowsStepTheFocusedControl)
         GTEST_SKIP() << "no X display";
     ASSERT_EQ (std::system ("command -v xdotool > /dev/null"), 0) << "xdotool drives the mouse here";
 
-    juce::AudioProcessorParameter* output = nullptr;
-    for (auto* param : plugin->getParameters())
-        if (param->getName (100) == "Output Gain")
-            output = param;
+    auto* output = parameterNamed ("Output Gain");
     ASSERT_NE (output, nullptr);
 
     auto editor = openWindow();
     ASSERT_NE (editor, nullptr);
-    const auto run = [] (const juce::String& command)
-    {
-        const auto line = "xdotool " + command;
-        EXPECT_EQ (std::system (line.toRawUTF8()), 0) << line;
-        pumpMessages (300);
-    };
+    const auto run = [] (const juce::String& command) { xdotool (command); };
 
     // A click on the title (no control) gives the window the keyboard; six Tabs reach Output
     // (spectral switch, presets, A/B, copy, lookahead, output: undo and redo are off while there
