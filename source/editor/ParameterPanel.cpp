@@ -286,8 +286,7 @@ void ParameterPanel::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
-    g.setColour (Palette::panel);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), cornerSize);
+    fillRoundedBackground (g, getLocalBounds(), cornerSize, Palette::panel);
     g.setColour (Palette::hairline);
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, w - 1.0f), juce::jmax (0.0f, h - 1.0f), cornerSize, 1.0f);
 }
