@@ -418,6 +418,21 @@ void SpectrumAnalyzer::updateStaticLayer()
         sceneOpaque = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
         sceneCorners = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
         rowBuffer.resize ((size_t) getWidth());
+        sceneTiles.clear();
+        const auto corner = cornerBlock();
+        if (getWidth() > 2 * corner && getHeight() > 2 * corner)
+        {
+            const juce::Rectangle<int> bands[] = { { corner, 0, getWidth() - 2 * corner, corner },
+                                                   { 0, corner, getWidth(), getHeight() - 2 * corner },
+                                                   { corner, getHeight() - corner, getWidth() - 2 * corner, corner } };
+            for (const auto& band : bands)
+                for (int y = band.getY(); y < band.getBottom(); y += kSceneTileSize)
+                    for (int x = band.getX(); x < band.getRight(); x += kSceneTileSize)
+                    {
+                        const auto tile = juce::Rectangle<int> (x, y, kSceneTileSize, kSceneTileSize).getIntersection (band);
+                        sceneTiles.push_back ({ tile, sceneOpaque.getClippedImage (tile) });
+                    }
+        }
         CurveRaster::verticalGradientRows (juce::ColourGradient (Palette::withAlpha (Palette::accent, 107), 0.0f, 0.0f,
                                                                  Palette::withAlpha (Palette::accent, 5), 0.0f, (float) getHeight(), false),
                                            getHeight(), outputFillRows);
@@ -582,9 +597,9 @@ void SpectrumAnalyzer::drawScene (juce::Graphics& g) const
 
     // The rounded corners show the window through their edge; everything else is opaque and is
     // copied as it is.
-    drawPart (sceneOpaque, { corner, 0, width - 2 * corner, corner });
-    drawPart (sceneOpaque, { 0, corner, width, height - 2 * corner });
-    drawPart (sceneOpaque, { corner, height - corner, width - 2 * corner, corner });
+    for (const auto& tile : sceneTiles)
+        if (g.clipRegionIntersects (tile.bounds))
+            g.drawImageAt (tile.pixels, tile.bounds.getX(), tile.bounds.getY());
     for (const auto& square : { juce::Rectangle<int> (0, 0, corner, corner), { width - corner, 0, corner, corner },
                                 { 0, height - corner, corner, corner }, { width - corner, height - corner, corner, corner } })
         drawPart (sceneCorners, square);

@@ -179,6 +179,15 @@ private:
     juce::Path filterPath;
 
     juce::Image staticLayer, sceneOpaque, sceneCorners;
+    // The opaque picture in tiles, each a view of sceneOpaque's pixels: a tile is copied to the
+    // window only where the window paints, and clipping one costs only its own rows.
+    struct SceneTile
+    {
+        juce::Rectangle<int> bounds;
+        juce::Image pixels;
+    };
+    std::vector<SceneTile> sceneTiles;
+    static constexpr int kSceneTileSize = 64;
     AnalyzerFilters staticFilters;
     // The parts of the scene images older than what the ticks since asked for.
     juce::RectangleList<int> sceneDirty;
