@@ -432,6 +432,11 @@ void SpectrumAnalyzer::updateStaticLayer()
                         const auto tile = juce::Rectangle<int> (x, y, kSceneTileSize, kSceneTileSize).getIntersection (band);
                         sceneTiles.push_back ({ tile, sceneOpaque.getClippedImage (tile) });
                     }
+            // The rounded corners show the window through their edge: they come from the picture
+            // with alpha.
+            for (const auto& square : { juce::Rectangle<int> (0, 0, corner, corner), { getWidth() - corner, 0, corner, corner },
+                                        { 0, getHeight() - corner, corner, corner }, { getWidth() - corner, getHeight() - corner, corner, corner } })
+                sceneTiles.push_back ({ square, sceneCorners.getClippedImage (square) });
         }
         CurveRaster::verticalGradientRows (juce::ColourGradient (Palette::withAlpha (Palette::accent, 107), 0.0f, 0.0f,
                                                                  Palette::withAlpha (Palette::accent, 5), 0.0f, (float) getHeight(), false),
@@ -576,33 +581,16 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
 
 void SpectrumAnalyzer::drawScene (juce::Graphics& g) const
 {
-    const auto width = getWidth();
-    const auto height = getHeight();
-    const auto corner = cornerBlock();
-
-    const auto drawPart = [&g] (const juce::Image& image, juce::Rectangle<int> part)
-    {
-        if (part.isEmpty() || ! g.clipRegionIntersects (part))
-            return;
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (part);
-        g.drawImageAt (image, 0, 0);
-    };
-
-    if (width <= 2 * corner || height <= 2 * corner)
+    // Too small for corners of their own: the whole picture has alpha.
+    if (sceneTiles.empty())
     {
         g.drawImageAt (sceneCorners, 0, 0);
         return;
     }
 
-    // The rounded corners show the window through their edge; everything else is opaque and is
-    // copied as it is.
     for (const auto& tile : sceneTiles)
         if (g.clipRegionIntersects (tile.bounds))
             g.drawImageAt (tile.pixels, tile.bounds.getX(), tile.bounds.getY());
-    for (const auto& square : { juce::Rectangle<int> (0, 0, corner, corner), { width - corner, 0, corner, corner },
-                                { 0, height - corner, corner, corner }, { width - corner, height - corner, corner, corner } })
-        drawPart (sceneCorners, square);
 }
 
 void SpectrumAnalyzer::paintOverChildren (juce::Graphics& g)

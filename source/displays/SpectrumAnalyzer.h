@@ -179,8 +179,9 @@ private:
     juce::Path filterPath;
 
     juce::Image staticLayer, sceneOpaque, sceneCorners;
-    // The opaque picture in tiles, each a view of sceneOpaque's pixels: a tile is copied to the
-    // window only where the window paints, and clipping one costs only its own rows.
+    // The picture in tiles, each a view of sceneOpaque's pixels (of sceneCorners' for the four
+    // corner squares): a tile is copied to the window only where the window paints, and clipping
+    // one costs only its own rows. Empty when the view is too small for corners of their own.
     struct SceneTile
     {
         juce::Rectangle<int> bounds;

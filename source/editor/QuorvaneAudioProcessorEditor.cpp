@@ -157,6 +157,13 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
     addKeyListener (this);
     setupKeyboardOrder();
 
+    // The glow behind the header moves with the ducking and repaints what lies over it some
+    // fifteen times a second; the header's controls change far less often, so each keeps its
+    // picture and is only composited again.
+    for (auto* control : std::initializer_list<juce::Component*> { &titleLabel, &spectralButton, &lookaheadKnob, &outputSlider, &lookaheadLabel,
+                                                                   &outputLabel, &presetBox, &undoButton, &redoButton, &compareButton, &copyButton })
+        control->setBufferedToImage (true);
+
     constrainer.setFixedAspectRatio (static_cast<double> (EditorLayout::designWidth) / EditorLayout::designHeight);
     constrainer.setMinimumSize (EditorLayout::designWidth / 2, EditorLayout::designHeight / 2);
     constrainer.setMaximumSize (EditorLayout::designWidth * 3 / 2, EditorLayout::designHeight * 3 / 2);
@@ -537,16 +544,18 @@ void QuorvaneAudioProcessorEditor::paint (juce::Graphics& g)
 
     // Children cover these parts completely; the analyzer alone repaints its area sixty times a
     // second.
-    const auto covered = opaqueChildArea();
-    for (const auto& area : covered)
-        g.excludeClipRegion (area);
+    juce::RectangleList<int> painted (g.getClipBounds());
+    painted.subtract (opaqueChildArea());
 
     // The backdrop is mixed again when the window changed size or the glow moved by more than a
     // repaint step since it was mixed, and then only where the window paints it: every region
-    // painted between two glow repaints shows the same brightness.
-    juce::RectangleList<int> painted (g.getClipBounds());
-    painted.subtract (covered);
-    g.drawImageAt (backdrop.imageFor (glow, painted), 0, 0);
+    // painted between two glow repaints shows the same brightness. It is copied piece by piece,
+    // each piece a view of the backdrop's pixels: clipping one copy of the whole window to the
+    // window's areas would walk every row of the displays it leaves out.
+    const auto& image = backdrop.imageFor (glow, painted);
+    for (const auto& piece : painted)
+        if (g.clipRegionIntersects (piece))
+            g.drawImageAt (image.getClippedImage (piece), piece.getX(), piece.getY());
 }
 
 void QuorvaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
