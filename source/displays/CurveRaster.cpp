@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <limits>
 
 namespace Quorvane
@@ -162,9 +161,10 @@ void CurveRaster::rasteriseStroke (juce::Rectangle<int> area)
         return;
 
     // The outline the path stroker makes (an edge along each side of every segment, the butt ends,
-    // a bevel at every joint) filled with the non-zero rule is, in winding numbers, the sum of one
-    // closed quad per segment and one closed bow tie per joint. A closed piece wholly left of the
-    // area adds nothing inside it, one wholly right of it neither, so only the pieces near it count.
+    // a bevel at every joint), filled with the non-zero rule. An edge adds only to the rows it
+    // crosses, and a closed outline adds nothing to the right of itself: the outline of the
+    // segments near the area, closed by butt ends at both of its ends, gives inside the area the
+    // winding numbers of the whole stroke.
     const auto ox = (float) strokeArea.getX();
     const auto oy = (float) strokeArea.getY();
     const auto firstSegment = std::max (0, strokeArea.getX() - 1);
@@ -187,34 +187,31 @@ void CurveRaster::rasteriseStroke (juce::Rectangle<int> area)
         return Sides { x1 + dy, y1 - dx, x2 + dy, y2 - dx, x2 - dy, y2 + dx, x1 - dy, y1 + dx };
     };
 
-    const auto addPolygon = [&] (std::initializer_list<float> xy)
+    const auto addEdge = [&] (float xa, float ya, float xb, float yb)
     {
-        const auto* p = xy.begin();
-        const auto n = (int) xy.size() / 2;
-        auto minY = p[1], maxY = p[1];
-        for (int i = 1; i < n; ++i)
-        {
-            minY = std::min (minY, p[2 * i + 1]);
-            maxY = std::max (maxY, p[2 * i + 1]);
-        }
-        if (maxY < top || minY > bottom)
+        if (std::max (ya, yb) < top || std::min (ya, yb) > bottom)
             return;
-        for (int i = 0; i < n; ++i)
-        {
-            const auto j = (i + 1) % n;
-            accumulateLine ((p[2 * i] - ox) * (float) kSubColumns, p[2 * i + 1] - oy, (p[2 * j] - ox) * (float) kSubColumns, p[2 * j + 1] - oy);
-        }
+        accumulateLine ((xa - ox) * (float) kSubColumns, ya - oy, (xb - ox) * (float) kSubColumns, yb - oy);
     };
 
+    Sides before {};
     for (int k = firstSegment; k <= lastSegment; ++k)
     {
         const auto s = sidesOf (k);
-        addPolygon ({ s.lsx, s.lsy, s.lex, s.ley, s.rex, s.rey, s.rsx, s.rsy });
-        if (k > firstSegment)
+        if (k == firstSegment)
         {
-            const auto before = sidesOf (k - 1);
-            addPolygon ({ before.lex, before.ley, s.lsx, s.lsy, s.rsx, s.rsy, before.rex, before.rey });
+            addEdge (s.rsx, s.rsy, s.lsx, s.lsy);
         }
+        else
+        {
+            addEdge (before.lex, before.ley, s.lsx, s.lsy);
+            addEdge (s.rsx, s.rsy, before.rex, before.rey);
+        }
+        addEdge (s.lsx, s.lsy, s.lex, s.ley);
+        addEdge (s.rex, s.rey, s.rsx, s.rsy);
+        if (k == lastSegment)
+            addEdge (s.lex, s.ley, s.rex, s.rey);
+        before = s;
     }
 
     // Non-zero winding, as the edge table applies it: the running sum along each row is the
