@@ -368,27 +368,35 @@ float CurveRaster::strokeCoverage (int x, int y) const noexcept
     return strokeCover[(size_t) ((y - strokeArea.getY()) * strokeArea.getWidth() + x - strokeArea.getX())];
 }
 
-void CurveRaster::blendAt (juce::PixelARGB& pixel, juce::PixelARGB colour, float coverage) noexcept
-{
-    const auto level = (int) (coverage * 255.0f + 0.5f);
-    if (level >= 255)
-        pixel.blend (colour);
-    else if (level > 0)
-        pixel.blend (colour, (juce::uint32) level);
-}
-
 void CurveRaster::blendArea (juce::PixelARGB* row, int y, int x0, int x1, bool below, juce::PixelARGB colour) const noexcept
 {
     x0 = std::max (x0, 0);
     x1 = std::min (x1, width);
+    // Locals: the compiler cannot tell that writing the pixels leaves the vectors alone.
+    const auto* tops = edgeTop.data();
+    const auto* bottoms = edgeBottom.data();
+    const auto* lefts = edgeLeft.data();
+    const auto* rights = edgeRight.data();
     RunBlend run (colour);
-    for (int x = x0; x < x1; ++x)
+    if (below)
     {
-        const auto inside = below ? y >= edgeBottom[(size_t) x] : y < edgeTop[(size_t) x];
-        if (inside)
-            run.blend (row[x]);
-        else if (y >= edgeTop[(size_t) x] && y < edgeBottom[(size_t) x])
-            blendAt (row[x], colour, areaCoverage (x, y, below));
+        for (int x = x0; x < x1; ++x)
+        {
+            if (y >= bottoms[x])
+                run.blend (row[x]);
+            else if (y >= tops[x])
+                blendAt (row[x], colour, coverageBelowEdge (lefts[x], rights[x], y));
+        }
+    }
+    else
+    {
+        for (int x = x0; x < x1; ++x)
+        {
+            if (y < tops[x])
+                run.blend (row[x]);
+            else if (y < bottoms[x])
+                blendAt (row[x], colour, 1.0f - coverageBelowEdge (lefts[x], rights[x], y));
+        }
     }
 }
 
@@ -411,8 +419,10 @@ void CurveRaster::blendStroke (juce::PixelARGB* row, int y, int x0, int x1, juce
     x0 = std::max (x0, strokeArea.getX());
     x1 = std::min (x1, strokeArea.getRight());
     const auto* cover = strokeCover.data() + (size_t) ((y - strokeArea.getY()) * strokeArea.getWidth()) - strokeArea.getX();
+    const auto* tops = strokeTop.data();
+    const auto* bottoms = strokeBottom.data();
     for (int x = x0; x < x1; ++x)
-        if (y >= strokeTop[(size_t) x] && y < strokeBottom[(size_t) x])
+        if (y >= tops[x] && y < bottoms[x])
             blendAt (row[x], colour, cover[x]);
 }
 

@@ -90,7 +90,15 @@ private:
     float pointY (int index) const noexcept { return ys[(size_t) index]; }
     // The edge's y at the left border of pixel column x (x may be width).
     float edgeAt (int x) const noexcept;
-    static void blendAt (juce::PixelARGB& pixel, juce::PixelARGB colour, float coverage) noexcept;
+    // Called for every partly covered pixel, so kept where the loops can inline it.
+    static forcedinline void blendAt (juce::PixelARGB& pixel, juce::PixelARGB colour, float coverage) noexcept
+    {
+        const auto level = (int) (coverage * 255.0f + 0.5f);
+        if (level >= 255)
+            pixel.blend (colour);
+        else if (level > 0)
+            pixel.blend (colour, (juce::uint32) level);
+    }
     void accumulateLine (float x0, float y0, float x1, float y1) noexcept;
     void accumulateLine (float x0, float y0, float x1, float y1, float direction) noexcept;
 
