@@ -127,6 +127,10 @@ AnalyzerFilterControls::AnalyzerFilterControls()
             onListenChanged (listenToggle.getToggleState());
     };
     addAndMakeVisible (listenToggle);
+    // The view repaints the strips the spectra moved in, and a box they cut is painted whole: the
+    // boxes keep their pictures instead of laying out their text again each time.
+    for (auto* box : std::initializer_list<juce::Component*> { &fftSizeBox, &hpSlopeBox, &lpSlopeBox, &listenToggle })
+        box->setBufferedToImage (true);
     setupAccessibleAreas();
     setOpaque (false);
 }
