@@ -35,8 +35,10 @@ public:
     // The output spectrum's changes are repainted in this many column strips, each as high as the
     // line moved within it: fewer strips paint more rows, more strips cost more in clipping.
     static constexpr int kRepaintStrips = 4;
-    // Within those, the picture is drawn again in strips this many columns wide.
-    static constexpr int kSceneStripWidth = 8;
+    // Within those, the picture is drawn again in strips this many columns wide. Each strip
+    // rasterises the strokes of the segments reaching into it again: narrower strips draw fewer
+    // pixels but more strokes (8 columns took 4 % more instructions a tick than 16, 4 took 16 %).
+    static constexpr int kSceneStripWidth = 16;
 
     using DragTarget = AnalyzerFilterControls::DragTarget;
 
