@@ -445,6 +445,60 @@ TEST_F (EditorShell, TicksRepaintOnlyWhatChanged)
     }
 }
 
+// A window on screen paints only the areas a glow tick asks for, over what it showed before. The
+// backdrop goes out piece by piece and the header's controls from their kept pictures; the result
+// must be the picture a complete paint gives at the new glow, or stale pixels stay on screen.
+TEST_F (EditorShell, AGlowRepaintShowsTheSamePictureAsACompletePaint)
+{
+    using RecordingImage = QuorvaneTestSupport::RepaintRecorder;
+    const auto paintInto = [this] (juce::Image& image, const juce::RectangleList<int>& area)
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (area);
+        editor.paintEntireComponent (g, false);
+    };
+
+    for (const auto& size : { juce::Point<int> (780, 740), juce::Point<int> (390, 370), juce::Point<int> (1170, 1110) })
+    {
+        SCOPED_TRACE (size.toString().toStdString());
+        editor.setSize (size.x, size.y);
+        editor.setVisible (true);
+        auto* recorder = new RecordingImage (editor);
+        editor.setCachedComponentImage (recorder);
+        inspector.tick();
+
+        juce::Image shown (juce::Image::ARGB, size.x, size.y, true);
+        paintInto (shown, editor.getLocalBounds());
+
+        for (const auto glow : { 0.6f, 0.25f, 1.0f })
+        {
+            recorder->areas.clear();
+            inspector.glow() = glow;
+            inspector.tick();
+            ASSERT_FALSE (recorder->areas.isEmpty());
+            paintInto (shown, recorder->areas);
+
+            juce::Image complete (juce::Image::ARGB, size.x, size.y, true);
+            paintInto (complete, editor.getLocalBounds());
+            auto largest = 0;
+            for (int y = 0; y < size.y; ++y)
+                for (int x = 0; x < size.x; ++x)
+                {
+                    const auto a = shown.getPixelAt (x, y), b = complete.getPixelAt (x, y);
+                    largest = std::max ({ largest, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                          std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
+                }
+            // The displays' corners are painted again within a clip of a few pixels, where a
+            // path's anti-aliasing may round a level apart from the same path filled within the
+            // whole display (one pixel of the envelope display's corner at 390 x 370); a stale
+            // pixel is far off.
+            EXPECT_LE (largest, 1) << "glow " << glow;
+        }
+
+        editor.setCachedComponentImage (nullptr);
+    }
+}
+
 TEST_F (EditorShell, PumpBannerShowsForNinetyTicksThenGoes)
 {
     for (auto c : juce::String ("pump"))
