@@ -2,16 +2,34 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <cmath>
 
 namespace Quorvane
 {
+// Any thread. The side of the square at each corner of a rounded rectangle that holds the corner's
+// arc and its anti-aliasing.
+inline int cornerSquareSide (float cornerSize)
+{
+    return (int) std::ceil (cornerSize) + 1;
+}
+
+// Any thread. The four corner squares of bounds (top left, top right, bottom left, bottom right).
+inline std::array<juce::Rectangle<int>, 4> cornerSquares (juce::Rectangle<int> bounds, float cornerSize)
+{
+    const auto corner = cornerSquareSide (cornerSize);
+    return { juce::Rectangle<int> (bounds.getX(), bounds.getY(), corner, corner),
+             juce::Rectangle<int> (bounds.getRight() - corner, bounds.getY(), corner, corner),
+             juce::Rectangle<int> (bounds.getX(), bounds.getBottom() - corner, corner, corner),
+             juce::Rectangle<int> (bounds.getRight() - corner, bounds.getBottom() - corner, corner, corner) };
+}
+
 // Any thread. The pixels that a rounded rectangle filled over the whole of bounds with an opaque
 // colour covers completely: everything but the four corner squares that hold the arcs (the straight
 // edges lie on pixel borders). Whatever lies beneath them never shows.
 inline juce::RectangleList<int> roundedRectangleInterior (juce::Rectangle<int> bounds, float cornerSize)
 {
-    const auto corner = (int) std::ceil (cornerSize) + 1;
+    const auto corner = cornerSquareSide (cornerSize);
     juce::RectangleList<int> interior;
     interior.add (bounds.reduced (corner, 0));
     interior.add (bounds.reduced (0, corner));
@@ -25,7 +43,7 @@ inline juce::RectangleList<int> roundedRectangleInterior (juce::Rectangle<int> b
 inline void fillRoundedBackground (juce::Graphics& g, juce::Rectangle<int> bounds, float cornerSize, juce::Colour colour)
 {
     jassert (colour.isOpaque());
-    const auto corner = (int) std::ceil (cornerSize) + 1;
+    const auto corner = cornerSquareSide (cornerSize);
     g.setColour (colour);
     if (bounds.getHeight() <= 2 * corner)
     {

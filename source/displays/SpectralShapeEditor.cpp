@@ -249,12 +249,7 @@ void SpectralShapeEditor::setupPointAreas()
         area.onDelete = [this, i]
         {
             if (auto* model = shape(); model != nullptr && i < model->getNumPoints())
-            {
-                editBurst.close();
-                beginEdit();
                 removePoint (i);
-                endEdit();
-            }
         };
         area.valueText = [this, i]
         {
@@ -424,9 +419,7 @@ void SpectralShapeEditor::mouseDown (const juce::MouseEvent& event)
     }
     else if (event.mods.isRightButtonDown())
     {
-        beginEdit();
         removePoint (index);
-        endEdit();
         return;
     }
     else
@@ -519,21 +512,21 @@ void SpectralShapeEditor::mouseDoubleClick (const juce::MouseEvent& event)
     const auto index = nearestPoint (event.position.x, event.position.y, (float) kPointRadius);
 
     if (index >= 0)
-    {
-        beginEdit();
         removePoint (index);
-        endEdit();
-    }
 }
 
 void SpectralShapeEditor::removePoint (int index)
 {
+    // A removal is an edit of its own.
+    editBurst.close();
+    beginEdit();
     shape()->removePoint (index);
     notifyShapesChanged();
     selectedPoint = -1;
     draggingPoint = draggingQ = false;
     clearHover();
     repaint();
+    endEdit();
 }
 
 void SpectralShapeEditor::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)

@@ -419,13 +419,9 @@ void SpectrumAnalyzer::updateStaticLayer()
         sceneCorners = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
         rowBuffer.resize ((size_t) getWidth());
         sceneTiles.clear();
-        const auto corner = cornerBlock();
-        if (getWidth() > 2 * corner && getHeight() > 2 * corner)
+        if (hasCornerSquares())
         {
-            const juce::Rectangle<int> bands[] = { { corner, 0, getWidth() - 2 * corner, corner },
-                                                   { 0, corner, getWidth(), getHeight() - 2 * corner },
-                                                   { corner, getHeight() - corner, getWidth() - 2 * corner, corner } };
-            for (const auto& band : bands)
+            for (const auto& band : getOpaqueArea())
                 for (int y = band.getY(); y < band.getBottom(); y += kSceneTileSize)
                     for (int x = band.getX(); x < band.getRight(); x += kSceneTileSize)
                     {
@@ -434,8 +430,7 @@ void SpectrumAnalyzer::updateStaticLayer()
                     }
             // The rounded corners show the window through their edge: they come from the picture
             // with alpha.
-            for (const auto& square : { juce::Rectangle<int> (0, 0, corner, corner), { getWidth() - corner, 0, corner, corner },
-                                        { 0, getHeight() - corner, corner, corner }, { getWidth() - corner, getHeight() - corner, corner, corner } })
+            for (const auto& square : cornerSquares (bounds, kCornerSize))
                 sceneTiles.push_back ({ square, sceneCorners.getClippedImage (square) });
         }
         CurveRaster::verticalGradientRows (juce::ColourGradient (Palette::withAlpha (Palette::accent, 107), 0.0f, 0.0f,
@@ -445,19 +440,14 @@ void SpectrumAnalyzer::updateStaticLayer()
     markSceneDirty();
 }
 
-bool SpectrumAnalyzer::isCornerPixel (int x, int y) const noexcept
+bool SpectrumAnalyzer::hasCornerSquares() const noexcept
 {
-    const auto corner = cornerBlock();
-    const auto width = getWidth();
-    const auto height = getHeight();
-    if (width <= 2 * corner || height <= 2 * corner)
-        return true;
-    return (x < corner || x >= width - corner) && (y < corner || y >= height - corner);
+    return getWidth() > 2 * cornerBlock() && getHeight() > 2 * cornerBlock();
 }
 
 int SpectrumAnalyzer::cornerBlock() noexcept
 {
-    return (int) std::ceil (kCornerSize) + 1;
+    return cornerSquareSide (kCornerSize);
 }
 
 void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
@@ -509,9 +499,11 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
     juce::Image::BitmapData opaque (sceneOpaque, juce::Image::BitmapData::readWrite);
     juce::Image::BitmapData corners (sceneCorners, juce::Image::BitmapData::readWrite);
     auto* row = rowBuffer.data();
-    const auto small = width <= 2 * cornerBlock() || height <= 2 * cornerBlock();
-    const auto cornerLeftEnd = small ? width : cornerBlock();
-    const auto cornerRightStart = small ? width : width - cornerBlock();
+    // Without corner squares of their own, every pixel goes to the corner picture.
+    const auto small = ! hasCornerSquares();
+    const auto corner = cornerBlock();
+    const auto cornerLeftEnd = small ? width : corner;
+    const auto cornerRightStart = small ? width : width - corner;
 
     for (auto r : area)
     {
@@ -566,7 +558,7 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
             auto* cornerLine = reinterpret_cast<juce::PixelARGB*> (corners.getLinePointer (y));
             // In the rows of the rounded corners the pixels left of cornerLeftEnd and from
             // cornerRightStart on go to the corner picture.
-            const auto cornerRow = isCornerPixel (0, y);
+            const auto cornerRow = small || y < corner || y >= height - corner;
             const auto middleStart = cornerRow ? std::clamp (cornerLeftEnd, x0, x1) : x0;
             const auto middleEnd = cornerRow ? std::clamp (cornerRightStart, middleStart, x1) : x1;
             for (int x = x0; x < middleStart; ++x)
@@ -599,7 +591,7 @@ void SpectrumAnalyzer::paintOverChildren (juce::Graphics& g)
     const auto height = getHeight();
     const auto corner = cornerBlock();
     g.setColour (Palette::hairline);
-    if (width <= 2 * corner || height <= 2 * corner)
+    if (! hasCornerSquares())
     {
         g.drawRoundedRectangle (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f, kCornerSize, 1.0f);
         return;
@@ -611,8 +603,7 @@ void SpectrumAnalyzer::paintOverChildren (juce::Graphics& g)
     g.fillRect (corner, height - 1, width - 2 * corner, 1);
     g.fillRect (0, corner, 1, height - 2 * corner);
     g.fillRect (width - 1, corner, 1, height - 2 * corner);
-    for (const auto& square : { juce::Rectangle<int> (0, 0, corner, corner), { width - corner, 0, corner, corner },
-                                { 0, height - corner, corner, corner }, { width - corner, height - corner, corner, corner } })
+    for (const auto& square : cornerSquares (getLocalBounds(), kCornerSize))
     {
         if (! g.clipRegionIntersects (square))
             continue;

@@ -146,7 +146,8 @@ private:
     void updateStaticLayer();
     void renderScene (const juce::RectangleList<int>& area);
     void drawScene (juce::Graphics& g) const;
-    bool isCornerPixel (int x, int y) const noexcept;
+    // Whether the view is large enough for corner squares apart from its opaque body.
+    bool hasCornerSquares() const noexcept;
     static int cornerBlock() noexcept;
     void paintReductionReadout (juce::Graphics& g);
 

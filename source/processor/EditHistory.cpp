@@ -135,20 +135,27 @@ EditHistory::Settings EditHistory::capture (bool withShapes) const
     return settings;
 }
 
-void EditHistory::apply (const Settings& target, const Settings& other)
+void EditHistory::setParameters (const std::vector<float>& values, const std::function<bool (int)>& leaveAlone)
 {
     const juce::ScopedValueSetter<bool> quiet (applying, true);
     const auto& parameters = processor.getParameters();
-    for (int i = 0; i < parameters.size() && i < (int) target.values.size() && i < (int) other.values.size(); ++i)
+    for (int i = 0; i < parameters.size() && i < (int) values.size(); ++i)
     {
         auto* parameter = parameters[i];
-        const auto value = target.values[(size_t) i];
-        if (value == other.values[(size_t) i] || parameter->getValue() == value)
+        const auto value = values[(size_t) i];
+        if (leaveAlone (i) || parameter->getValue() == value)
             continue;
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (value);
         parameter->endChangeGesture();
     }
+}
+
+void EditHistory::apply (const Settings& target, const Settings& other)
+{
+    const juce::ScopedValueSetter<bool> quiet (applying, true);
+    setParameters (target.values, [&] (int i)
+                   { return i >= (int) other.values.size() || target.values[(size_t) i] == other.values[(size_t) i]; });
 
     if (target.shapes.isValid() && writeShapes && ! target.shapes.isEquivalentTo (other.shapes))
         writeShapes (target.shapes);
@@ -234,26 +241,14 @@ std::vector<float> EditHistory::compareValues() const
     return capture (false).values;
 }
 
-void EditHistory::applyCompareValues (const std::vector<float>& values)
-{
-    const juce::ScopedValueSetter<bool> quiet (applying, true);
-    const auto& parameters = processor.getParameters();
-    for (int i = 0; i < parameters.size() && i < (int) values.size(); ++i)
-    {
-        auto* parameter = parameters[i];
-        if ((excludedFromCompare && excludedFromCompare (*parameter)) || parameter->getValue() == values[(size_t) i])
-            continue;
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (values[(size_t) i]);
-        parameter->endChangeGesture();
-    }
-}
-
 void EditHistory::flipSlots()
 {
     auto shown = compareValues();
     if (otherSlot)
-        applyCompareValues (*otherSlot);
+    {
+        const auto& parameters = processor.getParameters();
+        setParameters (*otherSlot, [&] (int i) { return excludedFromCompare && excludedFromCompare (*parameters[i]); });
+    }
     otherSlot = std::move (shown);
     showingB = ! showingB;
 }

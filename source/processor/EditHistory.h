@@ -72,7 +72,9 @@ private:
     // Sets what differs between target and other to target: each parameter inside a gesture of
     // its own, the shapes as a whole. What the step did not touch stays as it is now.
     void apply (const Settings& target, const Settings& other);
-    void applyCompareValues (const std::vector<float>& values);
+    // Sets each parameter that differs from values and that leaveAlone (its index) does not
+    // keep, inside a gesture of its own.
+    void setParameters (const std::vector<float>& values, const std::function<bool (int)>& leaveAlone);
     void flipSlots();
     void perform (juce::UndoableAction* step, const juce::String& name);
     void changed();

@@ -134,6 +134,17 @@ namespace
 
         juce::File presetFile (const juce::String& name) const { return presetFolder().getChildFile (name + ".quorvane"); }
 
+        // Shows the window at size with a recorder of the areas it asks to repaint, which the
+        // window owns until setCachedComponentImage (nullptr).
+        QuorvaneTestSupport::RepaintRecorder& recordRepaintsAt (juce::Point<int> size)
+        {
+            editor.setSize (size.x, size.y);
+            editor.setVisible (true);
+            auto* recorder = new QuorvaneTestSupport::RepaintRecorder (editor);
+            editor.setCachedComponentImage (recorder);
+            return *recorder;
+        }
+
         QuorvaneAudioProcessorEditor editor { processor };
         EditorInspector inspector { editor };
         juce::Array<juce::File> revealed;
@@ -395,15 +406,10 @@ TEST_F (EditorShell, NoTextLiesUnderAnotherComponent)
 // screen.
 TEST_F (EditorShell, TicksRepaintOnlyWhatChanged)
 {
-    using RecordingImage = QuorvaneTestSupport::RepaintRecorder;
-
     for (const auto& size : { juce::Point<int> (780, 740), juce::Point<int> (1170, 1110) })
     {
         SCOPED_TRACE (size.toString().toStdString());
-        editor.setSize (size.x, size.y);
-        editor.setVisible (true);
-        auto* recorder = new RecordingImage (editor);
-        editor.setCachedComponentImage (recorder);
+        auto* recorder = &recordRepaintsAt (size);
         inspector.tick();
         inspector.tick();
 
@@ -450,7 +456,6 @@ TEST_F (EditorShell, TicksRepaintOnlyWhatChanged)
 // must be the picture a complete paint gives at the new glow, or stale pixels stay on screen.
 TEST_F (EditorShell, AGlowRepaintShowsTheSamePictureAsACompletePaint)
 {
-    using RecordingImage = QuorvaneTestSupport::RepaintRecorder;
     const auto paintInto = [this] (juce::Image& image, const juce::RectangleList<int>& area)
     {
         juce::Graphics g (image);
@@ -461,10 +466,7 @@ TEST_F (EditorShell, AGlowRepaintShowsTheSamePictureAsACompletePaint)
     for (const auto& size : { juce::Point<int> (780, 740), juce::Point<int> (390, 370), juce::Point<int> (1170, 1110) })
     {
         SCOPED_TRACE (size.toString().toStdString());
-        editor.setSize (size.x, size.y);
-        editor.setVisible (true);
-        auto* recorder = new RecordingImage (editor);
-        editor.setCachedComponentImage (recorder);
+        auto* recorder = &recordRepaintsAt (size);
         inspector.tick();
 
         juce::Image shown (juce::Image::ARGB, size.x, size.y, true);
