@@ -1,6 +1,7 @@
 #include "SpectrumAnalyzer.h"
 
 #include "DisplayAccessibility.h"
+#include "OpaqueCopy.h"
 #include "OpaqueInterior.h"
 #include "Palette.h"
 #include "engine/TriggerInputs.h"
@@ -415,7 +416,7 @@ void SpectrumAnalyzer::updateStaticLayer()
 
     if (sceneOpaque.getBounds() != bounds)
     {
-        sceneOpaque = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
+        sceneOpaque = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), false);
         sceneCorners = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
         rowBuffer.resize ((size_t) getWidth());
         sceneTiles.clear();
@@ -426,12 +427,12 @@ void SpectrumAnalyzer::updateStaticLayer()
                     for (int x = band.getX(); x < band.getRight(); x += kSceneTileSize)
                     {
                         const auto tile = juce::Rectangle<int> (x, y, kSceneTileSize, kSceneTileSize).getIntersection (band);
-                        sceneTiles.push_back ({ tile, sceneOpaque.getClippedImage (tile) });
+                        sceneTiles.push_back ({ tile, sceneOpaque.getClippedImage (tile), true });
                     }
             // The rounded corners show the window through their edge: they come from the picture
             // with alpha.
             for (const auto& square : cornerSquares (bounds, kCornerSize))
-                sceneTiles.push_back ({ square, sceneCorners.getClippedImage (square) });
+                sceneTiles.push_back ({ square, sceneCorners.getClippedImage (square), false });
         }
         CurveRaster::verticalGradientRows (juce::ColourGradient (Palette::withAlpha (Palette::accent, 107), 0.0f, 0.0f,
                                                                  Palette::withAlpha (Palette::accent, 5), 0.0f, (float) getHeight(), false),
@@ -554,7 +555,7 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
                     outputRaster.blendStroke (row, y, x0, x1, outputStroke);
             }
 
-            auto* opaqueLine = reinterpret_cast<juce::PixelRGB*> (opaque.getLinePointer (y));
+            auto* opaqueLine = reinterpret_cast<juce::PixelARGB*> (opaque.getLinePointer (y));
             auto* cornerLine = reinterpret_cast<juce::PixelARGB*> (corners.getLinePointer (y));
             // In the rows of the rounded corners the pixels left of cornerLeftEnd and from
             // cornerRightStart on go to the corner picture.
@@ -563,8 +564,7 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
             const auto middleEnd = cornerRow ? std::clamp (cornerRightStart, middleStart, x1) : x1;
             for (int x = x0; x < middleStart; ++x)
                 cornerLine[x].set (row[x]);
-            for (int x = middleStart; x < middleEnd; ++x)
-                opaqueLine[x].set (row[x]);
+            std::copy (row + middleStart, row + middleEnd, opaqueLine + middleStart);
             for (int x = middleEnd; x < x1; ++x)
                 cornerLine[x].set (row[x]);
         }
@@ -580,8 +580,10 @@ void SpectrumAnalyzer::drawScene (juce::Graphics& g) const
         return;
     }
 
+    // The opaque body goes row by row where the context allows; the corner squares have alpha.
+    const auto copied = copyOpaqueImage (g, sceneOpaque, {}, getOpaqueArea());
     for (const auto& tile : sceneTiles)
-        if (g.clipRegionIntersects (tile.bounds))
+        if ((! copied || ! tile.opaque) && g.clipRegionIntersects (tile.bounds))
             g.drawImageAt (tile.pixels, tile.bounds.getX(), tile.bounds.getY());
 }
 

@@ -183,12 +183,14 @@ private:
 
     juce::Image staticLayer, sceneOpaque, sceneCorners;
     // The picture in tiles, each a view of sceneOpaque's pixels (of sceneCorners' for the four
-    // corner squares): a tile is copied to the window only where the window paints, and clipping
-    // one costs only its own rows. Empty when the view is too small for corners of their own.
+    // corner squares), for contexts that cannot take the opaque body row by row: a tile is drawn
+    // only where the window paints, and clipping one costs only its own rows. Empty when the view
+    // is too small for corners of their own.
     struct SceneTile
     {
         juce::Rectangle<int> bounds;
         juce::Image pixels;
+        bool opaque;
     };
     std::vector<SceneTile> sceneTiles;
     static constexpr int kSceneTileSize = 64;

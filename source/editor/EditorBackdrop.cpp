@@ -47,7 +47,7 @@ const juce::Image& EditorBackdrop::imageFor (float glow, const juce::RectangleLi
     {
         backdropDim = compose (0.0f);
         backdropBright = compose (1.0f);
-        backdrop = juce::Image (juce::Image::RGB, width, height, false);
+        backdrop = juce::Image (juce::Image::ARGB, width, height, false);
         mixedArea.clear();
     }
 
@@ -92,7 +92,7 @@ void EditorBackdrop::mix (const juce::RectangleList<int>& area)
 
 juce::Image EditorBackdrop::compose (float glowLevel) const
 {
-    juce::Image image (juce::Image::RGB, width, height, false);
+    juce::Image image (juce::Image::ARGB, width, height, false);
     juce::Graphics g (image);
     const auto w = static_cast<float> (width);
     const auto s = scale;

@@ -1,5 +1,6 @@
 #include "editor/QuorvaneAudioProcessorEditor.h"
 
+#include "displays/OpaqueCopy.h"
 #include "displays/Palette.h"
 #include "displays/ParameterMenu.h"
 #include "editor/AnalyzerLink.h"
@@ -553,6 +554,8 @@ void QuorvaneAudioProcessorEditor::paint (juce::Graphics& g)
     // each piece a view of the backdrop's pixels: clipping one copy of the whole window to the
     // window's areas would walk every row of the displays it leaves out.
     const auto& image = backdrop.imageFor (glow, painted);
+    if (copyOpaqueImage (g, image, {}, painted))
+        return;
     for (const auto& piece : painted)
         if (g.clipRegionIntersects (piece))
             g.drawImageAt (image.getClippedImage (piece), piece.getX(), piece.getY());

@@ -1,0 +1,103 @@
+#include "OpaqueCopy.h"
+
+#include <cstring>
+
+namespace Quorvane
+{
+namespace
+{
+using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
+using RectangleRegion = juce::RenderingHelpers::ClipRegions<SavedState>::RectangleListRegion;
+
+// The renderer keeps its current state (clip, translation, fill and target image) in a protected
+// stack; naming the member through a derived class gives a pointer to it that any renderer takes.
+struct RendererState : juce::LowLevelGraphicsSoftwareRenderer
+{
+    static SavedState& of (juce::LowLevelGraphicsSoftwareRenderer& renderer)
+    {
+        return *(renderer.*(&RendererState::stack));
+    }
+};
+
+void copyRows (const juce::Image::BitmapData& source, juce::Image::BitmapData& target, juce::Rectangle<int> sourceArea,
+               juce::Point<int> targetPosition)
+{
+    const auto width = sourceArea.getWidth();
+    const auto sameFormat = source.pixelFormat == target.pixelFormat;
+    for (int row = 0; row < sourceArea.getHeight(); ++row)
+    {
+        const auto* from = source.getPixelPointer (sourceArea.getX(), sourceArea.getY() + row);
+        auto* to = target.getPixelPointer (targetPosition.x, targetPosition.y + row);
+
+       #if JUCE_DEBUG
+        if (source.pixelFormat == juce::Image::ARGB)
+            for (int x = 0; x < width; ++x)
+                jassert (reinterpret_cast<const juce::PixelARGB*> (from)[x].getAlpha() == 0xff);
+       #endif
+
+        if (sameFormat)
+        {
+            std::memcpy (to, from, (size_t) (width * source.pixelStride));
+        }
+        else if (target.pixelFormat == juce::Image::ARGB)
+        {
+            // What an opaque pixel's blend leaves in an ARGB pixel: its colour at full alpha.
+            auto* out = reinterpret_cast<juce::PixelARGB*> (to);
+            const auto* in = reinterpret_cast<const juce::PixelRGB*> (from);
+            for (int x = 0; x < width; ++x)
+                out[x].set (in[x]);
+        }
+        else
+        {
+            auto* out = reinterpret_cast<juce::PixelRGB*> (to);
+            const auto* in = reinterpret_cast<const juce::PixelARGB*> (from);
+            for (int x = 0; x < width; ++x)
+                out[x].set (in[x]);
+        }
+    }
+}
+} // namespace
+
+bool copyOpaqueImage (juce::Graphics& g, const juce::Image& source, juce::Point<int> topLeft,
+                      const juce::RectangleList<int>& area)
+{
+    auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+    const auto sourceFormat = source.getFormat();
+    if (renderer == nullptr || ! source.isValid() || (sourceFormat != juce::Image::RGB && sourceFormat != juce::Image::ARGB))
+        return false;
+
+    auto& state = RendererState::of (*renderer);
+    const auto targetFormat = state.image.getFormat();
+    if (! state.transform.isOnlyTranslated || state.fillType.colour.getAlpha() != 0xff
+        || (targetFormat != juce::Image::ARGB && targetFormat != juce::Image::RGB))
+        return false;
+
+    // An empty clip draws nothing.
+    if (state.clip == nullptr)
+        return true;
+
+    const auto* clip = dynamic_cast<const RectangleRegion*> (state.clip.get());
+    if (clip == nullptr)
+        return false;
+
+    // Everything below is in the target image's pixels.
+    const auto offset = state.transform.offset;
+    const auto sourcePosition = topLeft + offset;
+    auto limit = clip->clip;
+    limit.clipTo (source.getBounds() + sourcePosition);
+    limit.clipTo (state.image.getBounds());
+    if (limit.isEmpty())
+        return true;
+
+    const juce::Image::BitmapData sourceData (source, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData targetData (state.image, juce::Image::BitmapData::readWrite);
+    for (auto part : area)
+    {
+        juce::RectangleList<int> pieces (part + offset);
+        pieces.clipTo (limit);
+        for (const auto& piece : pieces)
+            copyRows (sourceData, targetData, piece - sourcePosition, piece.getPosition());
+    }
+    return true;
+}
+} // namespace Quorvane

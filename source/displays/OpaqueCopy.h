@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace Quorvane
+{
+// Message thread. Draws an opaque picture (RGB, or ARGB whose pixels within area all have full
+// alpha) with its top-left corner at topLeft, within area only (in the context's coordinates), as
+// Graphics::drawImageAt would draw it there: the same pixels, copied row by row instead of blended
+// pixel by pixel through an edge table. That is possible when the context renders into an image in
+// memory (a window's repaint or an image's own context), moves its drawing by whole pixels and
+// clips it to rectangles, and no opacity is set; then it returns true. Otherwise it draws nothing
+// and returns false, and the caller draws the picture as usual.
+bool copyOpaqueImage (juce::Graphics& g, const juce::Image& source, juce::Point<int> topLeft,
+                      const juce::RectangleList<int>& area);
+} // namespace Quorvane

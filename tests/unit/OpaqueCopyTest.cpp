@@ -1,0 +1,203 @@
+#include "displays/OpaqueCopy.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using Quorvane::copyOpaqueImage;
+
+namespace
+{
+constexpr int targetWidth = 40;
+constexpr int targetHeight = 30;
+
+// An opaque picture with a different colour in every pixel, so that a pixel taken from the wrong
+// place shows.
+juce::Image pattern (juce::Image::PixelFormat format, int width, int height)
+{
+    juce::Image image (format, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 7 + 3), (juce::uint8) (y * 11 + 5), (juce::uint8) (x * y + 17)));
+    return image;
+}
+
+// A target that is not one colour, with some alpha, so that a blend and a copy differ.
+juce::Image startingTarget (juce::Image::PixelFormat format)
+{
+    juce::Image image (format, targetWidth, targetHeight, true);
+    juce::Graphics g (image);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::red.withAlpha (0.4f), 0.0f, 0.0f, juce::Colours::blue, (float) targetWidth, (float) targetHeight, false));
+    g.fillAll();
+    return image;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b, std::string& where)
+{
+    const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData second (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (first.getPixelColour (x, y) != second.getPixelColour (x, y))
+            {
+                where = "pixel (" + std::to_string (x) + ", " + std::to_string (y) + ")";
+                return false;
+            }
+    return true;
+}
+
+using ContextSetup = std::function<void (juce::Graphics&)>;
+
+struct CopyCase
+{
+    const char* name;
+    juce::Image::PixelFormat sourceFormat, targetFormat;
+    ContextSetup setup;
+    juce::Point<int> topLeft;
+    juce::RectangleList<int> area;
+};
+
+std::ostream& operator<< (std::ostream& out, const CopyCase& c)
+{
+    return out << c.name;
+}
+
+class OpaqueCopy : public testing::TestWithParam<CopyCase>
+{
+};
+
+// Wherever the context allows the copy, the target must end up as drawImageAt leaves it, clipped
+// to the same area.
+TEST_P (OpaqueCopy, LeavesThePixelsDrawImageAtLeaves)
+{
+    const auto& c = GetParam();
+    const auto source = pattern (c.sourceFormat, 24, 18);
+
+    auto expected = startingTarget (c.targetFormat);
+    {
+        juce::Graphics g (expected);
+        c.setup (g);
+        g.reduceClipRegion (c.area);
+        g.drawImageAt (source, c.topLeft.x, c.topLeft.y);
+    }
+
+    auto copied = startingTarget (c.targetFormat);
+    {
+        juce::Graphics g (copied);
+        c.setup (g);
+        ASSERT_TRUE (copyOpaqueImage (g, source, c.topLeft, c.area));
+    }
+
+    std::string where;
+    EXPECT_TRUE (samePixels (expected, copied, where)) << where;
+}
+
+const auto noSetup = [] (juce::Graphics&) {};
+
+INSTANTIATE_TEST_SUITE_P (
+    Contexts, OpaqueCopy,
+    testing::Values (
+        CopyCase { "whole", juce::Image::ARGB, juce::Image::ARGB, noSetup, { 0, 0 }, juce::RectangleList<int> ({ 0, 0, 24, 18 }) },
+        CopyCase { "area-past-the-picture", juce::Image::ARGB, juce::Image::ARGB, noSetup, { 5, 4 }, juce::RectangleList<int> ({ -10, -10, 80, 80 }) },
+        CopyCase { "picture-past-the-target", juce::Image::ARGB, juce::Image::ARGB, noSetup, { 30, 20 }, juce::RectangleList<int> ({ 0, 0, 60, 60 }) },
+        CopyCase { "left-of-the-target", juce::Image::ARGB, juce::Image::ARGB, noSetup, { -7, -3 }, juce::RectangleList<int> ({ -10, -10, 80, 80 }) },
+        CopyCase { "rgb-into-argb", juce::Image::RGB, juce::Image::ARGB, noSetup, { 3, 2 }, juce::RectangleList<int> ({ 0, 0, 40, 30 }) },
+        CopyCase { "rgb-into-rgb", juce::Image::RGB, juce::Image::RGB, noSetup, { 3, 2 }, juce::RectangleList<int> ({ 0, 0, 40, 30 }) },
+        CopyCase { "argb-into-rgb", juce::Image::ARGB, juce::Image::RGB, noSetup, { 3, 2 }, juce::RectangleList<int> ({ 0, 0, 40, 30 }) },
+        CopyCase { "clipped-to-rectangles",
+                   juce::Image::ARGB,
+                   juce::Image::ARGB,
+                   [] (juce::Graphics& g)
+                   {
+                       juce::RectangleList<int> clip ({ 2, 1, 9, 25 });
+                       clip.add ({ 14, 6, 20, 4 });
+                       clip.add ({ 20, 12, 3, 3 });
+                       g.reduceClipRegion (clip);
+                   },
+                   { 1, 1 },
+                   juce::RectangleList<int> ({ 0, 0, 40, 30 }) },
+        CopyCase { "excluded-rectangle",
+                   juce::Image::ARGB,
+                   juce::Image::ARGB,
+                   [] (juce::Graphics& g) { g.excludeClipRegion ({ 6, 5, 8, 7 }); },
+                   { 1, 1 },
+                   juce::RectangleList<int> ({ 0, 0, 40, 30 }) },
+        CopyCase { "moved-origin",
+                   juce::Image::ARGB,
+                   juce::Image::ARGB,
+                   [] (juce::Graphics& g)
+                   {
+                       g.reduceClipRegion (4, 3, 30, 20);
+                       g.setOrigin (6, 5);
+                   },
+                   { -2, 1 },
+                   juce::RectangleList<int> ({ -1, -1, 20, 12 }) },
+        CopyCase { "area-of-pieces",
+                   juce::Image::ARGB,
+                   juce::Image::ARGB,
+                   noSetup,
+                   { 2, 2 },
+                   []
+                   {
+                       juce::RectangleList<int> area ({ 2, 2, 5, 18 });
+                       area.add ({ 10, 4, 14, 3 });
+                       area.add ({ 12, 15, 6, 6 });
+                       return area;
+                   }() },
+        CopyCase { "empty-clip", juce::Image::ARGB, juce::Image::ARGB, [] (juce::Graphics& g) { g.reduceClipRegion (50, 50, 4, 4); }, { 0, 0 }, juce::RectangleList<int> ({ 0, 0, 40, 30 }) },
+        CopyCase { "empty-area", juce::Image::ARGB, juce::Image::ARGB, noSetup, { 0, 0 }, juce::RectangleList<int>() }),
+    [] (const testing::TestParamInfo<CopyCase>& testInfo) { return juce::String (testInfo.param.name).replace ("-", "_").toStdString(); });
+
+struct RefusedCase
+{
+    const char* name;
+    juce::Image::PixelFormat sourceFormat, targetFormat;
+    ContextSetup setup;
+};
+
+std::ostream& operator<< (std::ostream& out, const RefusedCase& c)
+{
+    return out << c.name;
+}
+
+class OpaqueCopyRefused : public testing::TestWithParam<RefusedCase>
+{
+};
+
+// Where the copy would not give drawImageAt's pixels, it leaves the target alone and says so.
+TEST_P (OpaqueCopyRefused, DrawsNothingAndReturnsFalse)
+{
+    const auto& c = GetParam();
+    const auto before = startingTarget (c.targetFormat);
+    auto target = before.createCopy();
+    {
+        juce::Graphics g (target);
+        c.setup (g);
+        EXPECT_FALSE (copyOpaqueImage (g, pattern (c.sourceFormat, 24, 18), { 2, 2 }, juce::RectangleList<int> ({ 0, 0, 40, 30 })));
+    }
+
+    std::string where;
+    EXPECT_TRUE (samePixels (before, target, where)) << where;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Contexts, OpaqueCopyRefused,
+    testing::Values (
+        RefusedCase { "scaled", juce::Image::ARGB, juce::Image::ARGB, [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (1.5f)); } },
+        RefusedCase { "rotated", juce::Image::ARGB, juce::Image::ARGB, [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::rotation (0.3f)); } },
+        RefusedCase { "half-pixel-offset", juce::Image::ARGB, juce::Image::ARGB, [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::translation (0.5f, 0.0f)); } },
+        RefusedCase { "path-clip",
+                      juce::Image::ARGB,
+                      juce::Image::ARGB,
+                      [] (juce::Graphics& g)
+                      {
+                          juce::Path round;
+                          round.addEllipse (2.0f, 2.0f, 30.0f, 20.0f);
+                          g.reduceClipRegion (round);
+                      } },
+        RefusedCase { "opacity", juce::Image::ARGB, juce::Image::ARGB, [] (juce::Graphics& g) { g.setOpacity (0.5f); } },
+        RefusedCase { "single-channel-source", juce::Image::SingleChannel, juce::Image::ARGB, noSetup },
+        RefusedCase { "single-channel-target", juce::Image::ARGB, juce::Image::SingleChannel, noSetup }),
+    [] (const testing::TestParamInfo<RefusedCase>& testInfo) { return juce::String (testInfo.param.name).replace ("-", "_").toStdString(); });
+} // namespace
