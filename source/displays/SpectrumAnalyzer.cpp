@@ -499,7 +499,6 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
     const juce::Image::BitmapData base (staticLayer, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData opaque (sceneOpaque, juce::Image::BitmapData::readWrite);
     juce::Image::BitmapData corners (sceneCorners, juce::Image::BitmapData::readWrite);
-    auto* row = rowBuffer.data();
     // Without corner squares of their own, every pixel goes to the corner picture.
     const auto small = ! hasCornerSquares();
     const auto corner = cornerBlock();
@@ -523,6 +522,11 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
         const auto outputLineRows = withOutput ? outputRaster.strokeRows (x0, x1) : juce::Range<int>();
         for (int y = r.getY(); y < r.getBottom(); ++y)
         {
+            auto* opaqueLine = reinterpret_cast<juce::PixelARGB*> (opaque.getLinePointer (y));
+            // Rows clear of the rounded corners are drawn in place; the corners' rows are drawn
+            // apart and then shared out between the two pictures.
+            const auto cornerRow = small || y < corner || y >= height - corner;
+            auto* row = cornerRow ? rowBuffer.data() : opaqueLine;
             std::copy_n (reinterpret_cast<const juce::PixelARGB*> (base.getLinePointer (y)) + x0, r.getWidth(), row + x0);
 
             if (withCurtain)
@@ -555,13 +559,14 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
                     outputRaster.blendStroke (row, y, x0, x1, outputStroke);
             }
 
-            auto* opaqueLine = reinterpret_cast<juce::PixelARGB*> (opaque.getLinePointer (y));
-            auto* cornerLine = reinterpret_cast<juce::PixelARGB*> (corners.getLinePointer (y));
+            if (! cornerRow)
+                continue;
+
             // In the rows of the rounded corners the pixels left of cornerLeftEnd and from
             // cornerRightStart on go to the corner picture.
-            const auto cornerRow = small || y < corner || y >= height - corner;
-            const auto middleStart = cornerRow ? std::clamp (cornerLeftEnd, x0, x1) : x0;
-            const auto middleEnd = cornerRow ? std::clamp (cornerRightStart, middleStart, x1) : x1;
+            auto* cornerLine = reinterpret_cast<juce::PixelARGB*> (corners.getLinePointer (y));
+            const auto middleStart = std::clamp (cornerLeftEnd, x0, x1);
+            const auto middleEnd = std::clamp (cornerRightStart, middleStart, x1);
             for (int x = x0; x < middleStart; ++x)
                 cornerLine[x].set (row[x]);
             std::copy (row + middleStart, row + middleEnd, opaqueLine + middleStart);
