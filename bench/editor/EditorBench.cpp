@@ -288,6 +288,9 @@ void messageThreadShare (benchmark::State& state)
     const auto audioRuns = state.range (1) != 0;
     constexpr double seconds = 10.0;
 
+    // The share of each pass; the machine's other work shows as a pass or two far off the rest,
+    // so the rows report the median.
+    std::vector<double> shares, cpuSeconds;
     for (auto _ : state)
     {
         DuckingSetup setup;
@@ -329,16 +332,26 @@ void messageThreadShare (benchmark::State& state)
         editor.reset();
 
         state.SetIterationTime (wall);
-        state.counters["message_thread_core_percent"] = 100.0 * cpu / wall;
-        state.counters["message_thread_cpu_s"] = cpu;
+        shares.push_back (100.0 * cpu / wall);
+        cpuSeconds.push_back (cpu);
     }
+
+    const auto median = [] (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    state.counters["message_thread_core_percent"] = median (shares);
+    state.counters["lowest_percent"] = *std::min_element (shares.begin(), shares.end());
+    state.counters["highest_percent"] = *std::max_element (shares.begin(), shares.end());
+    state.counters["message_thread_cpu_s"] = median (cpuSeconds);
 }
 } // namespace
 
-BENCHMARK (editorFullRepaint)->ArgName ("scale_percent")->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond);
+BENCHMARK (editorFullRepaint)->ArgName ("scale_percent")->Arg (100)->Arg (150)->Repetitions (5)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
 BENCHMARK (analyzerTickPaint)->ArgName ("repaint")->Arg (0)->Arg (1)->Iterations (600)->Unit (benchmark::kMillisecond);
 BENCHMARK (displayTickPaint)->ArgName ("display")->Arg (0)->Arg (1)->Arg (2)->Iterations (300)->Unit (benchmark::kMillisecond);
-BENCHMARK (messageThreadShare)->ArgNames ({ "window_percent", "audio" })->Args ({ 0, 1 })->Args ({ 100, 1 })->Args ({ 150, 1 })->Args ({ 100, 0 })->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
+BENCHMARK (messageThreadShare)->ArgNames ({ "window_percent", "audio" })->Args ({ 0, 1 })->Args ({ 100, 1 })->Args ({ 150, 1 })->Args ({ 100, 0 })->Iterations (3)->UseManualTime()->Unit (benchmark::kSecond);
 
 // A host program owns the X error handling (JUCE installs its handlers only inside a JUCE
 // application), and Xlib's default handler would end the program on the first harmless error.
