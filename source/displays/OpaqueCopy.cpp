@@ -19,41 +19,44 @@ struct RendererState : juce::LowLevelGraphicsSoftwareRenderer
     }
 };
 
+// Each pixel as an opaque pixel's blend leaves it: its colour, at full alpha where the target has
+// alpha. Images of one format may differ in their pixel stride (an RGB window image may keep four
+// bytes a pixel), so both strides are stepped as they are.
+template <typename Target, typename Source>
+void convertRow (juce::uint8* to, int toStride, const juce::uint8* from, int fromStride, int width) noexcept
+{
+    for (int x = 0; x < width; ++x)
+        reinterpret_cast<Target*> (to + x * toStride)->set (*reinterpret_cast<const Source*> (from + x * fromStride));
+}
+
 void copyRows (const juce::Image::BitmapData& source, juce::Image::BitmapData& target, juce::Rectangle<int> sourceArea,
                juce::Point<int> targetPosition)
 {
     const auto width = sourceArea.getWidth();
-    const auto sameFormat = source.pixelFormat == target.pixelFormat;
+    const auto sourceHasAlpha = source.pixelFormat == juce::Image::ARGB;
+    const auto targetHasAlpha = target.pixelFormat == juce::Image::ARGB;
+    const auto sameLayout = source.pixelFormat == target.pixelFormat && source.pixelStride == target.pixelStride;
     for (int row = 0; row < sourceArea.getHeight(); ++row)
     {
         const auto* from = source.getPixelPointer (sourceArea.getX(), sourceArea.getY() + row);
         auto* to = target.getPixelPointer (targetPosition.x, targetPosition.y + row);
 
        #if JUCE_DEBUG
-        if (source.pixelFormat == juce::Image::ARGB)
+        if (sourceHasAlpha)
             for (int x = 0; x < width; ++x)
-                jassert (reinterpret_cast<const juce::PixelARGB*> (from)[x].getAlpha() == 0xff);
+                jassert (reinterpret_cast<const juce::PixelARGB*> (from + x * source.pixelStride)->getAlpha() == 0xff);
        #endif
 
-        if (sameFormat)
-        {
+        if (sameLayout)
             std::memcpy (to, from, (size_t) (width * source.pixelStride));
-        }
-        else if (target.pixelFormat == juce::Image::ARGB)
-        {
-            // What an opaque pixel's blend leaves in an ARGB pixel: its colour at full alpha.
-            auto* out = reinterpret_cast<juce::PixelARGB*> (to);
-            const auto* in = reinterpret_cast<const juce::PixelRGB*> (from);
-            for (int x = 0; x < width; ++x)
-                out[x].set (in[x]);
-        }
+        else if (targetHasAlpha && sourceHasAlpha)
+            convertRow<juce::PixelARGB, juce::PixelARGB> (to, target.pixelStride, from, source.pixelStride, width);
+        else if (targetHasAlpha)
+            convertRow<juce::PixelARGB, juce::PixelRGB> (to, target.pixelStride, from, source.pixelStride, width);
+        else if (sourceHasAlpha)
+            convertRow<juce::PixelRGB, juce::PixelARGB> (to, target.pixelStride, from, source.pixelStride, width);
         else
-        {
-            auto* out = reinterpret_cast<juce::PixelRGB*> (to);
-            const auto* in = reinterpret_cast<const juce::PixelARGB*> (from);
-            for (int x = 0; x < width; ++x)
-                out[x].set (in[x]);
-        }
+            convertRow<juce::PixelRGB, juce::PixelRGB> (to, target.pixelStride, from, source.pixelStride, width);
     }
 }
 } // namespace
