@@ -16,6 +16,18 @@ namespace Quorvane
 namespace
 {
 constexpr float kCornerSize = 6.0f;
+
+// Asks the processor for the memory line at address before it is used; nothing where the
+// compiler offers no way to.
+template <bool forWriting>
+forcedinline void prefetchLine (const void* address) noexcept
+{
+   #if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch (address, forWriting ? 1 : 0);
+   #else
+    juce::ignoreUnused (address);
+   #endif
+}
 } // namespace
 
 SpectrumAnalyzer::SpectrumAnalyzer()
@@ -453,6 +465,7 @@ int SpectrumAnalyzer::cornerBlock() noexcept
 
 void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
 {
+    constexpr int kPrefetchRows = 8;
     const auto width = getWidth();
     const auto height = getHeight();
     const auto dataValid = feeds != nullptr && model.hasBands();
@@ -522,6 +535,16 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
         const auto outputLineRows = withOutput ? outputRaster.strokeRows (x0, x1) : juce::Range<int>();
         for (int y = r.getY(); y < r.getBottom(); ++y)
         {
+            // The strips are narrow: each row of one lies in other memory pages than the row
+            // before, where no hardware prefetcher follows, so the rows ahead are asked for here.
+            if (y + kPrefetchRows < r.getBottom())
+            {
+                const auto ahead = y + kPrefetchRows;
+                prefetchLine<false> (base.getPixelPointer (x0, ahead));
+                prefetchLine<false> (base.getPixelPointer (x1 - 1, ahead));
+                prefetchLine<true> (opaque.getPixelPointer (x0, ahead));
+                prefetchLine<true> (opaque.getPixelPointer (x1 - 1, ahead));
+            }
             auto* opaqueLine = reinterpret_cast<juce::PixelARGB*> (opaque.getLinePointer (y));
             // Rows clear of the rounded corners are drawn in place; the corners' rows are drawn
             // apart and then shared out between the two pictures.
