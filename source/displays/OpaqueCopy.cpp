@@ -103,4 +103,18 @@ bool copyOpaqueImage (juce::Graphics& g, const juce::Image& source, juce::Point<
     }
     return true;
 }
+
+void drawOpaqueImage (juce::Graphics& g, const juce::Image& source, juce::Point<int> topLeft,
+                      const juce::RectangleList<int>& area)
+{
+    if (copyOpaqueImage (g, source, topLeft, area))
+        return;
+
+    for (const auto& part : area)
+    {
+        const auto piece = (part - topLeft).getIntersection (source.getBounds());
+        if (! piece.isEmpty() && g.clipRegionIntersects (piece + topLeft))
+            g.drawImageAt (source.getClippedImage (piece), piece.getX() + topLeft.x, piece.getY() + topLeft.y);
+    }
+}
 } // namespace Quorvane

@@ -13,4 +13,10 @@ namespace Quorvane
 // and returns false, and the caller draws the picture as usual.
 bool copyOpaqueImage (juce::Graphics& g, const juce::Image& source, juce::Point<int> topLeft,
                       const juce::RectangleList<int>& area);
+
+// Message thread. Draws the same opaque picture within area: copied where copyOpaqueImage can,
+// elsewhere piece by piece with Graphics::drawImageAt, each piece a view of the picture's pixels
+// (clipping one copy of the whole picture to area would walk all its rows for every piece).
+void drawOpaqueImage (juce::Graphics& g, const juce::Image& source, juce::Point<int> topLeft,
+                      const juce::RectangleList<int>& area);
 } // namespace Quorvane

@@ -431,21 +431,12 @@ void SpectrumAnalyzer::updateStaticLayer()
         sceneOpaque = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), false);
         sceneCorners = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
         rowBuffer.resize ((size_t) getWidth());
-        sceneTiles.clear();
+        cornerTiles.clear();
+        // The rounded corners show the window through their edge: they come from the picture
+        // with alpha.
         if (hasCornerSquares())
-        {
-            for (const auto& band : getOpaqueArea())
-                for (int y = band.getY(); y < band.getBottom(); y += kSceneTileSize)
-                    for (int x = band.getX(); x < band.getRight(); x += kSceneTileSize)
-                    {
-                        const auto tile = juce::Rectangle<int> (x, y, kSceneTileSize, kSceneTileSize).getIntersection (band);
-                        sceneTiles.push_back ({ tile, sceneOpaque.getClippedImage (tile), true });
-                    }
-            // The rounded corners show the window through their edge: they come from the picture
-            // with alpha.
             for (const auto& square : cornerSquares (bounds, kCornerSize))
-                sceneTiles.push_back ({ square, sceneCorners.getClippedImage (square), false });
-        }
+                cornerTiles.push_back ({ square, sceneCorners.getClippedImage (square) });
         CurveRaster::verticalGradientRows (juce::ColourGradient (Palette::withAlpha (Palette::accent, 107), 0.0f, 0.0f,
                                                                  Palette::withAlpha (Palette::accent, 5), 0.0f, (float) getHeight(), false),
                                            getHeight(), outputFillRows);
@@ -602,16 +593,15 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
 void SpectrumAnalyzer::drawScene (juce::Graphics& g) const
 {
     // Too small for corners of their own: the whole picture has alpha.
-    if (sceneTiles.empty())
+    if (cornerTiles.empty())
     {
         g.drawImageAt (sceneCorners, 0, 0);
         return;
     }
 
-    // The opaque body goes row by row where the context allows; the corner squares have alpha.
-    const auto copied = copyOpaqueImage (g, sceneOpaque, {}, getOpaqueArea());
-    for (const auto& tile : sceneTiles)
-        if ((! copied || ! tile.opaque) && g.clipRegionIntersects (tile.bounds))
+    drawOpaqueImage (g, sceneOpaque, {}, getOpaqueArea());
+    for (const auto& tile : cornerTiles)
+        if (g.clipRegionIntersects (tile.bounds))
             g.drawImageAt (tile.pixels, tile.bounds.getX(), tile.bounds.getY());
 }
 

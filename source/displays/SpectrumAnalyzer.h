@@ -182,18 +182,14 @@ private:
     juce::Path filterPath;
 
     juce::Image staticLayer, sceneOpaque, sceneCorners;
-    // The picture in tiles, each a view of sceneOpaque's pixels (of sceneCorners' for the four
-    // corner squares), for contexts that cannot take the opaque body row by row: a tile is drawn
-    // only where the window paints, and clipping one costs only its own rows. Empty when the view
-    // is too small for corners of their own.
-    struct SceneTile
+    // The four corner squares, each a view of sceneCorners' pixels, drawn only where the window
+    // paints. Empty when the view is too small for corners of their own.
+    struct CornerTile
     {
         juce::Rectangle<int> bounds;
         juce::Image pixels;
-        bool opaque;
     };
-    std::vector<SceneTile> sceneTiles;
-    static constexpr int kSceneTileSize = 64;
+    std::vector<CornerTile> cornerTiles;
     AnalyzerFilters staticFilters;
     // The parts of the scene images older than what the ticks since asked for.
     juce::RectangleList<int> sceneDirty;

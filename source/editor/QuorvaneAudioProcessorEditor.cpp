@@ -550,15 +550,8 @@ void QuorvaneAudioProcessorEditor::paint (juce::Graphics& g)
 
     // The backdrop is mixed again when the window changed size or the glow moved by more than a
     // repaint step since it was mixed, and then only where the window paints it: every region
-    // painted between two glow repaints shows the same brightness. It is copied piece by piece,
-    // each piece a view of the backdrop's pixels: clipping one copy of the whole window to the
-    // window's areas would walk every row of the displays it leaves out.
-    const auto& image = backdrop.imageFor (glow, painted);
-    if (copyOpaqueImage (g, image, {}, painted))
-        return;
-    for (const auto& piece : painted)
-        if (g.clipRegionIntersects (piece))
-            g.drawImageAt (image.getClippedImage (piece), piece.getX(), piece.getY());
+    // painted between two glow repaints shows the same brightness.
+    drawOpaqueImage (g, backdrop.imageFor (glow, painted), {}, painted);
 }
 
 void QuorvaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)

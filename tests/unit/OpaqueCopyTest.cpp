@@ -245,6 +245,32 @@ TEST_P (OpaqueCopyRefused, DrawsNothingAndReturnsFalse)
     EXPECT_TRUE (samePixels (before, target, where)) << where;
 }
 
+// There drawOpaqueImage draws the picture as drawImageAt does.
+TEST_P (OpaqueCopyRefused, DrawOpaqueImageDrawsItAsDrawImageAt)
+{
+    const auto& c = GetParam();
+    const auto source = withPattern (juce::Image (c.sourceFormat, 24, 18, true));
+    const juce::RectangleList<int> area ({ 0, 0, targetWidth, targetHeight });
+
+    auto expected = withStartingPicture (juce::Image (c.targetFormat, targetWidth, targetHeight, true));
+    {
+        juce::Graphics g (expected);
+        c.setup (g);
+        g.reduceClipRegion (area);
+        g.drawImageAt (source, 2, 2);
+    }
+
+    auto drawn = withStartingPicture (juce::Image (c.targetFormat, targetWidth, targetHeight, true));
+    {
+        juce::Graphics g (drawn);
+        c.setup (g);
+        Quorvane::drawOpaqueImage (g, source, { 2, 2 }, area);
+    }
+
+    std::string where;
+    EXPECT_TRUE (samePixels (expected, drawn, where)) << where;
+}
+
 INSTANTIATE_TEST_SUITE_P (
     Contexts, OpaqueCopyRefused,
     testing::Values (
