@@ -92,21 +92,6 @@ juce::Range<int> CurveRaster::edgeRows (int x0, int x1) const noexcept
     return { top, bottom };
 }
 
-juce::Range<int> CurveRaster::strokeRows (int x0, int x1) const noexcept
-{
-    x0 = std::max (x0, 0);
-    x1 = std::min (x1, width);
-    auto top = 0, bottom = 0;
-    for (int x = x0; x < x1; ++x)
-    {
-        if (strokeTop[(size_t) x] >= strokeBottom[(size_t) x])
-            continue;
-        top = bottom > top ? std::min (top, strokeTop[(size_t) x]) : strokeTop[(size_t) x];
-        bottom = std::max (bottom, strokeBottom[(size_t) x]);
-    }
-    return { top, std::max (top, bottom) };
-}
-
 float CurveRaster::edgeAt (int x) const noexcept
 {
     if (numPoints == 0)
@@ -412,18 +397,19 @@ void CurveRaster::blendArea (juce::PixelARGB* row, int y, int x0, int x1, bool b
     blendArea (row, y, x0, x1, below, rowColours[y]);
 }
 
-void CurveRaster::blendStroke (juce::PixelARGB* row, int y, int x0, int x1, juce::PixelARGB colour) const noexcept
+void CurveRaster::blendStroke (juce::Image::BitmapData& target, juce::Rectangle<int> area, juce::PixelARGB colour) const noexcept
 {
-    if (y < strokeArea.getY() || y >= strokeArea.getBottom())
-        return;
-    x0 = std::max (x0, strokeArea.getX());
-    x1 = std::min (x1, strokeArea.getRight());
-    const auto* cover = strokeCover.data() + (size_t) ((y - strokeArea.getY()) * strokeArea.getWidth()) - strokeArea.getX();
-    const auto* tops = strokeTop.data();
-    const auto* bottoms = strokeBottom.data();
-    for (int x = x0; x < x1; ++x)
-        if (y >= tops[x] && y < bottoms[x])
-            blendAt (row[x], colour, cover[x]);
+    area = area.getIntersection (strokeArea).getIntersection ({ 0, area.getY(), width, area.getHeight() });
+    const auto columns = strokeArea.getWidth();
+    for (int x = area.getX(); x < area.getRight(); ++x)
+    {
+        const auto y0 = std::max (area.getY(), strokeTop[(size_t) x]);
+        const auto y1 = std::min (area.getBottom(), strokeBottom[(size_t) x]);
+        const auto* cover = strokeCover.data() + (x - strokeArea.getX());
+        for (int y = y0; y < y1; ++y)
+            blendAt (*reinterpret_cast<juce::PixelARGB*> (target.getPixelPointer (x, y)), colour,
+                     cover[(size_t) ((y - strokeArea.getY()) * columns)]);
+    }
 }
 
 void CurveRaster::verticalGradientRows (const juce::ColourGradient& gradient, int numRows, std::vector<juce::PixelARGB>& rows)

@@ -42,17 +42,27 @@ public:
     void blendArea (juce::PixelARGB* row, int y, int x0, int x1, bool below, juce::PixelARGB colour) const noexcept;
     // The same with the colour of each pixel's row: rowColours[y].
     void blendArea (juce::PixelARGB* row, int y, int x0, int x1, bool below, const juce::PixelARGB* rowColours) const noexcept;
-    // Blends colour over the pixels x0..x1 - 1 of row y that the stroke touches, within the area
-    // last rasterised.
-    void blendStroke (juce::PixelARGB* row, int y, int x0, int x1, juce::PixelARGB colour) const noexcept;
+    // Blends colour over the pixels within area (in the view's pixels, which are target's) that the
+    // stroke touches, within the area last rasterised: column by column over each column's own
+    // stroke rows, so that the rows another column's stroke spans are not visited.
+    void blendStroke (juce::Image::BitmapData& target, juce::Rectangle<int> area, juce::PixelARGB colour) const noexcept;
 
     // Over columns x0..x1 - 1: the rows the area's edge passes (above them every pixel is above
-    // the curve, below them below it), and the rows the stroke may touch.
+    // the curve, below them below it).
     juce::Range<int> edgeRows (int x0, int x1) const noexcept;
-    juce::Range<int> strokeRows (int x0, int x1) const noexcept;
 
     // Blends colour over count pixels, as PixelARGB::blend does.
     static void blendSpan (juce::PixelARGB* pixels, int count, juce::PixelARGB colour) noexcept;
+    // Blends colour over one pixel at a coverage of 0..1, as an edge table's anti-aliasing level
+    // does. Called for every partly covered pixel, so kept where the loops can inline it.
+    static forcedinline void blendAt (juce::PixelARGB& pixel, juce::PixelARGB colour, float coverage) noexcept
+    {
+        const auto level = (int) (coverage * 255.0f + 0.5f);
+        if (level >= 255)
+            pixel.blend (colour);
+        else if (level > 0)
+            pixel.blend (colour, (juce::uint32) level);
+    }
 
     // Blends one colour over pixel after pixel; a pixel equal to the one before takes that one's
     // result without blending again (most of a row is the same background).
@@ -90,15 +100,6 @@ private:
     float pointY (int index) const noexcept { return ys[(size_t) index]; }
     // The edge's y at the left border of pixel column x (x may be width).
     float edgeAt (int x) const noexcept;
-    // Called for every partly covered pixel, so kept where the loops can inline it.
-    static forcedinline void blendAt (juce::PixelARGB& pixel, juce::PixelARGB colour, float coverage) noexcept
-    {
-        const auto level = (int) (coverage * 255.0f + 0.5f);
-        if (level >= 255)
-            pixel.blend (colour);
-        else if (level > 0)
-            pixel.blend (colour, (juce::uint32) level);
-    }
     void accumulateLine (float x0, float y0, float x1, float y1) noexcept;
     void accumulateLine (float x0, float y0, float x1, float y1, float direction) noexcept;
 

@@ -1,11 +1,14 @@
 #include "EnvelopeVisualizer.h"
 
+#include "CurveRaster.h"
 #include "DisplayAccessibility.h"
+#include "OpaqueCopy.h"
 #include "OpaqueInterior.h"
 #include "Palette.h"
 #include "engine/TriggerInputs.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace Quorvane
 {
@@ -70,41 +73,129 @@ juce::RectangleList<int> EnvelopeVisualizer::getOpaqueArea() const
     return roundedRectangleInterior (getLocalBounds(), cornerSize);
 }
 
+void EnvelopeVisualizer::resized()
+{
+    updateStaticLayer();
+}
+
+void EnvelopeVisualizer::updateStaticLayer()
+{
+    const auto bounds = getLocalBounds();
+    if (bounds.isEmpty() || (staticLayer.isValid() && staticLayer.getBounds() == bounds))
+        return;
+
+    const auto width = (float) getWidth();
+    const auto height = (float) getHeight();
+    staticLayer = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+    {
+        juce::Graphics g (staticLayer);
+        fillRoundedBackground (g, bounds, cornerSize, Palette::background);
+        g.setColour (Palette::hairline);
+        g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (width - 1.0f, 0.0f), juce::jmax (height - 1.0f, 0.0f), cornerSize, 1.0f);
+
+        if (getWidth() - 4 > 4)
+        {
+            g.setColour (Palette::withAlpha (Palette::textDim, 15));
+            g.fillRect (4, (int) (height * 0.5f), getWidth() - 8, 1);
+        }
+    }
+    scene = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+
+    CurveRaster::verticalGradientRows (juce::ColourGradient (Palette::withAlpha (Palette::textDim, 64), 0.0f, height,
+                                                             Palette::withAlpha (Palette::textDim, 20), 0.0f, 0.6f * height, false),
+                                       getHeight(), sidechainFillRows);
+    CurveRaster::verticalGradientRows (juce::ColourGradient (Palette::withAlpha (Palette::accent, 15), 0.0f, 0.1f * height,
+                                                             Palette::withAlpha (Palette::accent, 3), 0.0f, height, false),
+                                       getHeight(), washFillRows);
+    for (int i = 0; i < kHistorySize; ++i)
+        pointX[(size_t) i] = (float) i / (float) kHistorySize * width;
+}
+
 void EnvelopeVisualizer::paint (juce::Graphics& g)
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    updateStaticLayer();
+    if (source == nullptr)
+    {
+        drawPicture (g, staticLayer);
+        return;
+    }
+
+    // The two areas are drawn straight into pixels, the line and the dot as paths over them. The
+    // wash below the line is drawn before the line here and after it in the plain order of layers;
+    // both are the accent colour, and one colour blended twice at two opacities gives the same
+    // pixel in either order.
+    renderAreas (g.getClipBounds().getIntersection (getLocalBounds()));
+    drawPicture (g, scene);
+    paintGainLine (g);
+}
+
+void EnvelopeVisualizer::renderAreas (juce::Rectangle<int> area)
+{
+    const auto height = (float) getHeight();
+    for (int i = 0; i < kHistorySize; ++i)
+        pointY[(size_t) i] = height - height * sidechainHistory[(size_t) i] * 0.6f;
+    sidechainArea.setCurve (pointX.data(), pointY.data(), kHistorySize, getWidth(), height);
+    for (int i = 0; i < kHistorySize; ++i)
+        pointY[(size_t) i] = gainToY (gainHistory[(size_t) i], height);
+    washArea.setCurve (pointX.data(), pointY.data(), kHistorySize, getWidth(), height);
+
+    if (area.isEmpty())
+        return;
+
+    const auto x0 = area.getX();
+    const auto x1 = area.getRight();
+    const auto sidechainEdge = sidechainArea.edgeRows (x0, x1);
+    const auto washEdge = washArea.edgeRows (x0, x1);
+    const juce::Image::BitmapData base (staticLayer, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData target (scene, juce::Image::BitmapData::writeOnly);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        auto* row = reinterpret_cast<juce::PixelARGB*> (target.getLinePointer (y));
+        std::copy_n (reinterpret_cast<const juce::PixelARGB*> (base.getLinePointer (y)) + x0, x1 - x0, row + x0);
+
+        // Rows above an area's edge in every column are clear of it, rows below it covered.
+        for (const auto& [fill, edge, rows] : { std::tuple (&sidechainArea, sidechainEdge, &sidechainFillRows),
+                                                std::tuple (&washArea, washEdge, &washFillRows) })
+        {
+            const auto colour = (*rows)[(size_t) y];
+            if (y >= edge.getEnd())
+                CurveRaster::blendSpan (row + x0, x1 - x0, colour);
+            else if (y >= edge.getStart())
+                fill->blendRow (row, y, x0, x1, colour);
+        }
+    }
+}
+
+void EnvelopeVisualizer::drawPicture (juce::Graphics& g, const juce::Image& picture) const
+{
+    const auto squares = cornerSquares (getLocalBounds(), cornerSize);
+    const auto corner = cornerSquareSide (cornerSize);
+    // Too small for corners of their own: the whole picture has alpha.
+    if (getWidth() <= 2 * corner || getHeight() <= 2 * corner)
+    {
+        g.drawImageAt (picture, 0, 0);
+        return;
+    }
+
+    // The rounded corners show the window through their edge; everything else is opaque.
+    drawOpaqueImage (g, picture, {}, getOpaqueArea());
+    for (const auto& square : squares)
+        if (g.clipRegionIntersects (square))
+            g.drawImageAt (picture.getClippedImage (square), square.getX(), square.getY());
+}
+
+void EnvelopeVisualizer::paintGainLine (juce::Graphics& g) const
 {
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
 
-    fillRoundedBackground (g, getLocalBounds(), cornerSize, Palette::background);
-    g.setColour (Palette::hairline);
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (width - 1.0f, 0.0f), juce::jmax (height - 1.0f, 0.0f), cornerSize, 1.0f);
-
-    if (getWidth() - 4 > 4)
-    {
-        g.setColour (Palette::withAlpha (Palette::textDim, 15));
-        g.fillRect (4, (int) (height * 0.5f), getWidth() - 8, 1);
-    }
-
-    if (source == nullptr)
-        return;
-
-    const auto xAt = [width] (int i) { return (float) i / (float) kHistorySize * width; };
-
-    juce::Path sidechainArea;
-    sidechainArea.startNewSubPath (0.0f, height);
-    for (int i = 0; i < kHistorySize; ++i)
-        sidechainArea.lineTo (xAt (i), height - height * sidechainHistory[(size_t) i] * 0.6f);
-    sidechainArea.lineTo (width, height);
-    sidechainArea.closeSubPath();
-
-    g.setGradientFill (juce::ColourGradient (Palette::withAlpha (Palette::textDim, 64), 0.0f, height,
-                                             Palette::withAlpha (Palette::textDim, 20), 0.0f, 0.6f * height, false));
-    g.fillPath (sidechainArea);
-
     juce::Path gainLine;
-    gainLine.startNewSubPath (xAt (0), gainToY (gainHistory[0], height));
+    gainLine.startNewSubPath (pointX[0], gainToY (gainHistory[0], height));
     for (int i = 1; i < kHistorySize; ++i)
-        gainLine.lineTo (xAt (i), gainToY (gainHistory[(size_t) i], height));
+        gainLine.lineTo (pointX[(size_t) i], gainToY (gainHistory[(size_t) i], height));
 
     g.setColour (Palette::withAlpha (Palette::accent, 38));
     g.strokePath (gainLine, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
@@ -112,15 +203,6 @@ void EnvelopeVisualizer::paint (juce::Graphics& g)
     g.strokePath (gainLine, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     g.fillEllipse (width - 5.0f, gainToY (smoothedGain, height) - 2.5f, 5.0f, 5.0f);
-
-    auto wash = gainLine;
-    wash.lineTo (width, height);
-    wash.lineTo (0.0f, height);
-    wash.closeSubPath();
-
-    g.setGradientFill (juce::ColourGradient (Palette::withAlpha (Palette::accent, 15), 0.0f, 0.1f * height,
-                                             Palette::withAlpha (Palette::accent, 3), 0.0f, height, false));
-    g.fillPath (wash);
 }
 
 std::unique_ptr<juce::AccessibilityHandler> EnvelopeVisualizer::createAccessibilityHandler()

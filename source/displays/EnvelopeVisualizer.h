@@ -3,8 +3,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "BelowCurveArea.h"
+
 #include <array>
 #include <atomic>
+#include <vector>
 
 namespace Quorvane
 {
@@ -48,7 +51,7 @@ public:
     juce::RectangleList<int> getOpaqueArea() const;
 
     void paint (juce::Graphics& g) override;
-    void resized() override {}
+    void resized() override;
     void timerCallback() override;
 
 protected:
@@ -60,10 +63,28 @@ private:
     juce::AudioProcessorValueTreeState* parameters = nullptr;
     int selectedInput = 0;
 
+    // Message thread. Draws the parts that change only with the size once per size.
+    void updateStaticLayer();
+    // Message thread. The background with the two areas on it, within area, into scene.
+    void renderAreas (juce::Rectangle<int> area);
+    // Message thread. Draws picture (the background, or the scene) into the display's context.
+    void drawPicture (juce::Graphics& g, const juce::Image& picture) const;
+    // Message thread. The gain line, its glow and the current-gain dot over the picture.
+    void paintGainLine (juce::Graphics& g) const;
+
     std::array<float, kHistorySize> gainHistory;
     std::array<float, kHistorySize> sidechainHistory;
     float smoothedGain = 1.0f;
     float smoothedSidechain = 0.0f;
+
+    // The background, border and centre line at this size (alpha only in the rounded corners),
+    // and the picture the areas are drawn into over a copy of it.
+    juce::Image staticLayer, scene;
+    // The colour each row of the sidechain area and of the wash below the gain line takes.
+    std::vector<juce::PixelARGB> sidechainFillRows, washFillRows;
+    // Where the history's points lie at this size, and the two areas drawn from them.
+    std::array<float, kHistorySize> pointX {}, pointY {};
+    BelowCurveArea sidechainArea, washArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeVisualizer)
 };

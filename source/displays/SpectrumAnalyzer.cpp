@@ -430,7 +430,6 @@ void SpectrumAnalyzer::updateStaticLayer()
     {
         sceneOpaque = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), false);
         sceneCorners = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
-        rowBuffer.resize ((size_t) getWidth());
         cornerTiles.clear();
         // The rounded corners show the window through their edge: they come from the picture
         // with alpha.
@@ -518,12 +517,12 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
             sidechainRaster.rasteriseStroke (r);
         if (withOutput)
             outputRaster.rasteriseStroke (r);
-        // Rows of the area clear of a curve's edge are wholly on one side of it, and rows clear of
-        // its stroke untouched by it.
+        // Rows of the area clear of a curve's edge are wholly on one side of it.
         const auto sidechainEdge = withSidechain ? sidechainRaster.edgeRows (x0, x1) : juce::Range<int>();
-        const auto sidechainLineRows = withSidechain ? sidechainRaster.strokeRows (x0, x1) : juce::Range<int>();
         const auto outputEdge = withOutput ? outputRaster.edgeRows (x0, x1) : juce::Range<int>();
-        const auto outputLineRows = withOutput ? outputRaster.strokeRows (x0, x1) : juce::Range<int>();
+
+        // The layers one after another over the whole area (a narrow strip, which stays in the
+        // cache), so that each stroke is drawn within its own rows of each column.
         for (int y = r.getY(); y < r.getBottom(); ++y)
         {
             // The strips are narrow: each row of one lies in other memory pages than the row
@@ -536,11 +535,7 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
                 prefetchLine<true> (opaque.getPixelPointer (x0, ahead));
                 prefetchLine<true> (opaque.getPixelPointer (x1 - 1, ahead));
             }
-            auto* opaqueLine = reinterpret_cast<juce::PixelARGB*> (opaque.getLinePointer (y));
-            // Rows clear of the rounded corners are drawn in place; the corners' rows are drawn
-            // apart and then shared out between the two pictures.
-            const auto cornerRow = small || y < corner || y >= height - corner;
-            auto* row = cornerRow ? rowBuffer.data() : opaqueLine;
+            auto* row = reinterpret_cast<juce::PixelARGB*> (opaque.getLinePointer (y));
             std::copy_n (reinterpret_cast<const juce::PixelARGB*> (base.getLinePointer (y)) + x0, r.getWidth(), row + x0);
 
             if (withCurtain)
@@ -559,33 +554,36 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
                     CurveRaster::blendSpan (row + x0, x1 - x0, sidechainFill);
                 else if (y < sidechainEdge.getEnd())
                     sidechainRaster.blendArea (row, y, x0, x1, false, sidechainFill);
-                if (sidechainLineRows.contains (y))
-                    sidechainRaster.blendStroke (row, y, x0, x1, sidechainStroke);
             }
+        }
+        if (withSidechain)
+            sidechainRaster.blendStroke (opaque, r, sidechainStroke);
 
-            if (withOutput)
+        if (withOutput)
+        {
+            for (int y = std::max (r.getY(), outputEdge.getStart()); y < r.getBottom(); ++y)
             {
+                auto* row = reinterpret_cast<juce::PixelARGB*> (opaque.getLinePointer (y));
                 if (y >= outputEdge.getEnd())
                     CurveRaster::blendSpan (row + x0, x1 - x0, outputFillRows[(size_t) y]);
-                else if (y >= outputEdge.getStart())
+                else
                     outputRaster.blendArea (row, y, x0, x1, true, outputFillRows.data());
-                if (outputLineRows.contains (y))
-                    outputRaster.blendStroke (row, y, x0, x1, outputStroke);
             }
+            outputRaster.blendStroke (opaque, r, outputStroke);
+        }
 
-            if (! cornerRow)
+        // The rounded corners show the window through their edge: in the rows of the corners the
+        // pixels left of cornerLeftEnd and from cornerRightStart on go to the corner picture.
+        const auto middleStart = std::clamp (cornerLeftEnd, x0, x1);
+        const auto middleEnd = std::clamp (cornerRightStart, middleStart, x1);
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+        {
+            if (! (small || y < corner || y >= height - corner))
                 continue;
-
-            // In the rows of the rounded corners the pixels left of cornerLeftEnd and from
-            // cornerRightStart on go to the corner picture.
+            const auto* opaqueLine = reinterpret_cast<const juce::PixelARGB*> (opaque.getLinePointer (y));
             auto* cornerLine = reinterpret_cast<juce::PixelARGB*> (corners.getLinePointer (y));
-            const auto middleStart = std::clamp (cornerLeftEnd, x0, x1);
-            const auto middleEnd = std::clamp (cornerRightStart, middleStart, x1);
-            for (int x = x0; x < middleStart; ++x)
-                cornerLine[x].set (row[x]);
-            std::copy (row + middleStart, row + middleEnd, opaqueLine + middleStart);
-            for (int x = middleEnd; x < x1; ++x)
-                cornerLine[x].set (row[x]);
+            std::copy (opaqueLine + x0, opaqueLine + middleStart, cornerLine + x0);
+            std::copy (opaqueLine + middleEnd, opaqueLine + x1, cornerLine + middleEnd);
         }
     }
 }

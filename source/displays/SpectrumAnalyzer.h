@@ -197,7 +197,7 @@ private:
     juce::RectangleList<int> sceneChanges;
     mutable std::vector<juce::Range<int>> sceneStrips;
     CurveRaster outputRaster, sidechainRaster;
-    std::vector<juce::PixelARGB> outputFillRows, curtainFillRows, rowBuffer;
+    std::vector<juce::PixelARGB> outputFillRows, curtainFillRows;
 
     AnalyzerFilterControls filterControls;
 

@@ -1,5 +1,7 @@
 #include "displays/EnvelopeVisualizer.h"
+#include "displays/OpaqueInterior.h"
 #include "displays/Palette.h"
+#include "editor/EditorLayout.h"
 
 #include "DisplayTestRig.h"
 #include "../support/Snapshots.h"
@@ -7,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <limits>
 
 namespace Quorvane
@@ -240,6 +244,270 @@ TEST_F (EnvelopeTest, FedByAProcessorDuckingOnKicks)
     const auto duckedIndex = (int) (std::min_element (gain.begin() + 20, gain.end()) - gain.begin());
     const auto x = (int) ((float) duckedIndex / 128.0f * 732.0f);
     EXPECT_NEAR (lineRow (image, x), EnvelopeVisualizer::gainToY (gain[(size_t) duckedIndex], 130.0f), 2.0f);
+}
+
+// The picture drawn the plain way, with paths filled and stroked by the software renderer: the
+// display must paint the same.
+void paintWithPaths (juce::Graphics& g, int w, int h, const EnvelopeVisualizer& display, bool withSource)
+{
+    constexpr float cornerSize = 6.0f;
+    const auto width = (float) w;
+    const auto height = (float) h;
+    const auto bounds = juce::Rectangle<int> (w, h);
+    const auto& gainHistory = display.getGainHistory();
+    const auto& sidechainHistory = display.getSidechainHistory();
+    constexpr auto kHistorySize = EnvelopeVisualizer::kHistorySize;
+
+    fillRoundedBackground (g, bounds, cornerSize, Palette::background);
+    g.setColour (Palette::hairline);
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (width - 1.0f, 0.0f), juce::jmax (height - 1.0f, 0.0f), cornerSize, 1.0f);
+
+    if (w - 4 > 4)
+    {
+        g.setColour (Palette::withAlpha (Palette::textDim, 15));
+        g.fillRect (4, (int) (height * 0.5f), w - 8, 1);
+    }
+
+    if (! withSource)
+        return;
+
+    const auto xAt = [width] (int i) { return (float) i / (float) kHistorySize * width; };
+
+    juce::Path sidechainArea;
+    sidechainArea.startNewSubPath (0.0f, height);
+    for (int i = 0; i < kHistorySize; ++i)
+        sidechainArea.lineTo (xAt (i), height - height * sidechainHistory[(size_t) i] * 0.6f);
+    sidechainArea.lineTo (width, height);
+    sidechainArea.closeSubPath();
+
+    g.setGradientFill (juce::ColourGradient (Palette::withAlpha (Palette::textDim, 64), 0.0f, height,
+                                             Palette::withAlpha (Palette::textDim, 20), 0.0f, 0.6f * height, false));
+    g.fillPath (sidechainArea);
+
+    juce::Path gainLine;
+    gainLine.startNewSubPath (xAt (0), EnvelopeVisualizer::gainToY (gainHistory[0], height));
+    for (int i = 1; i < kHistorySize; ++i)
+        gainLine.lineTo (xAt (i), EnvelopeVisualizer::gainToY (gainHistory[(size_t) i], height));
+
+    g.setColour (Palette::withAlpha (Palette::accent, 38));
+    g.strokePath (gainLine, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setColour (Palette::accent);
+    g.strokePath (gainLine, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    g.fillEllipse (width - 5.0f, EnvelopeVisualizer::gainToY (display.getSmoothedGain(), height) - 2.5f, 5.0f, 5.0f);
+
+    auto wash = gainLine;
+    wash.lineTo (width, height);
+    wash.lineTo (0.0f, height);
+    wash.closeSubPath();
+
+    g.setGradientFill (juce::ColourGradient (Palette::withAlpha (Palette::accent, 15), 0.0f, 0.1f * height,
+                                             Palette::withAlpha (Palette::accent, 3), 0.0f, height, false));
+    g.fillPath (wash);
+}
+
+// What shows through the rounded corners: the window behind the display.
+const juce::Colour behind { 0xff2a3140 };
+
+juce::Image backdrop (int w, int h)
+{
+    juce::Image image (juce::Image::ARGB, std::max (1, w), std::max (1, h), true);
+    juce::Graphics g (image);
+    g.fillAll (behind);
+    return image;
+}
+
+struct Difference
+{
+    int pixels = 0;
+    int overTolerance = 0; // pixels with a channel more than 8 / 255 off
+    int worst = 0;         // the largest channel difference
+    juce::Point<int> worstAt;
+
+    double overShare() const { return pixels > 0 ? (double) overTolerance / (double) pixels : 0.0; }
+};
+
+Difference compare (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    Difference d;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto distance = colourDistance (a.getPixelAt (x, y), b.getPixelAt (x, y));
+            ++d.pixels;
+            if (distance > 8)
+                ++d.overTolerance;
+            if (distance > d.worst)
+            {
+                d.worst = distance;
+                d.worstAt = { x, y };
+            }
+        }
+    return d;
+}
+
+// Histories the display is fed with, one published pair per tick.
+struct Feed
+{
+    const char* name;
+    std::function<std::pair<float, float> (int tick)> at;
+};
+
+const Feed feeds[] = {
+    { "flat", [] (int) { return std::pair (1.0f, 0.0f); } },
+    { "full-ducking", [] (int) { return std::pair (0.0f, 1.0f); } },
+    // A kick every 16 ticks: the sidechain jumps, the gain falls to 0.35 and recovers.
+    { "kicks", [] (int t)
+      {
+          const auto phase = t % 16;
+          const auto gain = phase < 2 ? 0.35f : 1.0f - 0.65f * std::exp (-0.4f * (float) (phase - 2));
+          return std::pair (gain, phase < 3 ? 0.9f - 0.25f * (float) phase : 0.02f);
+      } },
+    { "gain-steps-0-1", [] (int t) { return std::pair ((t / 9) % 2 == 0 ? 0.0f : 1.0f, 0.0f); } },
+    { "gain-steps-between", [] (int t) { return std::pair (0.2f * (float) ((t / 5) % 6), 0.5f); } },
+    { "sidechain-steps-0-1", [] (int t) { return std::pair (1.0f, (t / 7) % 2 == 0 ? 0.0f : 1.0f); } },
+    { "sidechain-over-the-top", [] (int t) { return std::pair (0.5f, (t / 11) % 2 == 0 ? 2.0f : 0.3f); } },
+};
+
+struct Size
+{
+    const char* name;
+    int width, height;
+};
+
+std::vector<Size> sizes()
+{
+    std::vector<Size> result;
+    for (const auto& [name, scale] : { std::pair ("scale-0.5", 0.5f), std::pair ("scale-1.0", 1.0f), std::pair ("scale-1.5", 1.5f) })
+    {
+        const auto layout = EditorLayout::compute (juce::roundToInt ((float) EditorLayout::designWidth * scale),
+                                                   juce::roundToInt ((float) EditorLayout::designHeight * scale));
+        result.push_back ({ name, layout.envelope.getWidth(), layout.envelope.getHeight() });
+    }
+    result.push_back ({ "tiny", 6, 4 });
+    result.push_back ({ "empty", 0, 0 });
+    return result;
+}
+
+void feed (EnvelopeVisualizer& display, std::atomic<float>* published, const Feed& f)
+{
+    for (int t = 0; t < 200; ++t)
+    {
+        const auto [gain, peak] = f.at (t);
+        published[0].store (gain);
+        published[1].store (peak);
+        tick (display);
+    }
+}
+
+juce::Image paintDisplay (EnvelopeVisualizer& display)
+{
+    auto image = backdrop (display.getWidth(), display.getHeight());
+    juce::Graphics g (image);
+    display.paint (g);
+    return image;
+}
+
+juce::Image paintReference (const EnvelopeVisualizer& display, bool withSource)
+{
+    auto image = backdrop (display.getWidth(), display.getHeight());
+    juce::Graphics g (image);
+    if (display.getWidth() > 0 && display.getHeight() > 0)
+        paintWithPaths (g, display.getWidth(), display.getHeight(), display, withSource);
+    return image;
+}
+
+// At most 0.1 % of the pixels may differ by more than 8 / 255 in a channel (anti-aliasing along
+// the edges), and none by more than 64 / 255 (a misplaced or missing shape).
+void expectSamePicture (const juce::Image& painted, const juce::Image& reference, juce::Rectangle<int> area, const juce::String& name)
+{
+    const auto d = compare (painted, reference, area);
+    std::printf ("[ envelope ] %-40s %5d x %-4d over 8/255: %6.4f %%  worst %3d at (%d, %d)\n", name.toRawUTF8(), area.getWidth(),
+                 area.getHeight(), 100.0 * d.overShare(), d.worst, d.worstAt.x, d.worstAt.y);
+    EXPECT_LE (d.overShare(), 0.001) << name << ": " << d.overTolerance << " of " << d.pixels << " pixels";
+    EXPECT_LE (d.worst, 64) << name << " at " << d.worstAt.toString();
+    if (d.overShare() > 0.001 || d.worst > 64)
+    {
+        QuorvaneTestSupport::writeSnapshot (painted, "envelope-compare-" + name + "-painted");
+        QuorvaneTestSupport::writeSnapshot (reference, "envelope-compare-" + name + "-paths");
+    }
+}
+
+TEST (EnvelopePicture, MatchesThePictureDrawnWithPaths)
+{
+    for (const auto& size : sizes())
+        for (const auto& f : feeds)
+        {
+            EnvelopeVisualizer display;
+            display.stopTimer();
+            display.setSize (size.width, size.height);
+            std::atomic<float> published[2] { { 1.0f }, { 0.0f } };
+            display.setSource (published);
+            feed (display, published, f);
+
+            const auto name = juce::String (size.name) + "-" + f.name;
+            expectSamePicture (paintDisplay (display), paintReference (display, true), display.getLocalBounds(), name);
+        }
+
+    // Without a source only the background, the border and the centre line.
+    for (const auto& size : sizes())
+    {
+        EnvelopeVisualizer display;
+        display.stopTimer();
+        display.setSize (size.width, size.height);
+        expectSamePicture (paintDisplay (display), paintReference (display, false), display.getLocalBounds(),
+                           juce::String (size.name) + "-no-source");
+    }
+}
+
+// A repaint of part of the display draws that part from the current state alone, whatever was
+// painted before, and leaves the rest alone.
+TEST (EnvelopePicture, PaintsOnlyTheClipAndOnlyFromTheCurrentState)
+{
+    const auto size = sizes()[1];
+    EnvelopeVisualizer display;
+    display.stopTimer();
+    display.setSize (size.width, size.height);
+    std::atomic<float> published[2] { { 1.0f }, { 0.0f } };
+    display.setSource (published);
+
+    feed (display, published, feeds[2]);
+    auto image = paintDisplay (display);
+    const auto before = image.createCopy();
+
+    feed (display, published, feeds[3]);
+    const struct
+    {
+        juce::Rectangle<int> clip;
+        const char* name;
+    } clips[] = { { { 100, 10, 150, 60 }, "clip-middle" },
+                  { { 0, 0, 20, 20 }, "clip-top-left-corner" },
+                  { { size.width - 30, size.height / 2, 30, size.height - size.height / 2 }, "clip-right-bottom" } };
+
+    for (const auto& c : clips)
+    {
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (c.clip);
+            display.paint (g);
+        }
+        // The rounded corners blend over what was there before, as the paths do.
+        auto reference = before.createCopy();
+        {
+            juce::Graphics g (reference);
+            g.reduceClipRegion (c.clip);
+            paintWithPaths (g, display.getWidth(), display.getHeight(), display, true);
+        }
+        expectSamePicture (image, reference, c.clip, c.name);
+
+        // Outside the clip the earlier picture stays.
+        juce::RectangleList<int> outside (image.getBounds());
+        outside.subtract (c.clip);
+        for (const auto& r : outside)
+            EXPECT_EQ (compare (image, before, r).worst, 0) << c.name;
+
+        image = before.createCopy();
+    }
 }
 } // namespace
 } // namespace Quorvane

@@ -1,0 +1,160 @@
+#include "BelowCurveArea.h"
+
+#include "CurveRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Quorvane
+{
+namespace
+{
+    // floor for values well within the range of int, without a library call.
+    int floorToInt (float v) noexcept
+    {
+        const auto i = (int) v;
+        return (float) i > v ? i - 1 : i;
+    }
+} // namespace
+
+void BelowCurveArea::setCurve (const float* xs, const float* ys, int numPoints, int newWidth, float closingY)
+{
+    width = std::max (0, newWidth);
+    numPoints = std::max (0, numPoints);
+    const auto columns = (size_t) width;
+    // Every column holds one piece per line segment that starts within it, plus one.
+    const auto capacity = columns + (size_t) numPoints + 2;
+    if (pieceLeft.size() < capacity)
+    {
+        pieceLeft.resize (capacity);
+        pieceRight.resize (capacity);
+        pieceWidth.resize (capacity);
+        pieceScale.resize (capacity);
+    }
+    if (pieceStart.size() < columns + 1)
+    {
+        pieceStart.resize (columns + 1);
+        top.resize (columns);
+        bottom.resize (columns);
+    }
+
+    // The line's points, the closing one included.
+    if (! std::isfinite (closingY))
+        closingY = 0.0f;
+    const auto pointX = [&] (int i) { return i < numPoints ? xs[i] : (float) width; };
+    const auto pointY = [&] (int i) { return i < numPoints && std::isfinite (ys[i]) ? ys[i] : closingY; };
+    const auto lastPoint = numPoints; // the closing point
+
+    int segment = 0; // the segment from point segment to segment + 1
+    size_t piece = 0;
+    for (int x = 0; x < width; ++x)
+    {
+        pieceStart[(size_t) x] = (int) piece;
+        const auto left = (float) x;
+        const auto right = (float) (x + 1);
+        auto low = std::numeric_limits<float>::max();
+        auto high = std::numeric_limits<float>::lowest();
+
+        while (segment < lastPoint && pointX (segment + 1) <= left)
+            ++segment;
+        for (int k = segment; k < lastPoint && pointX (k) < right; ++k)
+        {
+            const auto ax = pointX (k), ay = pointY (k), bx = pointX (k + 1), by = pointY (k + 1);
+            const auto from = std::max (ax, left);
+            const auto to = std::min (bx, right);
+            if (! (to > from) || piece >= capacity)
+                continue;
+            const auto slope = (by - ay) / (bx - ax);
+            const auto a = ay + slope * (from - ax);
+            const auto b = ay + slope * (to - ax);
+            pieceLeft[piece] = a;
+            pieceRight[piece] = b;
+            pieceWidth[piece] = to - from;
+            // The share below a sloped piece is the difference of two ramp integrals over its
+            // rise, scaled by its width (0 marks a level piece).
+            pieceScale[piece] = std::abs (b - a) < 1.0e-4f ? 0.0f : (to - from) / (b - a);
+            ++piece;
+            low = std::min ({ low, a, b });
+            high = std::max ({ high, a, b });
+        }
+
+        if (low > high)
+        {
+            // No piece (a line starting right of the column's left border cannot happen, as the
+            // points start at 0): the column is clear.
+            top[(size_t) x] = std::numeric_limits<int>::max();
+            bottom[(size_t) x] = std::numeric_limits<int>::max();
+            continue;
+        }
+        // A row below floor (high) may still be crossed by a line lying exactly on its top.
+        top[(size_t) x] = floorToInt (std::clamp (low, -1.0e5f, 1.0e5f));
+        bottom[(size_t) x] = floorToInt (std::clamp (high, -1.0e5f, 1.0e5f)) + 1;
+    }
+    if (width > 0)
+        pieceStart[columns] = (int) piece;
+}
+
+float BelowCurveArea::coverage (int x, int y) const noexcept
+{
+    if (x < 0 || x >= width)
+        return 0.0f;
+    if (y < top[(size_t) x])
+        return 0.0f;
+    if (y >= bottom[(size_t) x])
+        return 1.0f;
+    return edgeCoverage (x, y);
+}
+
+float BelowCurveArea::edgeCoverage (int x, int y) const noexcept
+{
+    // The pixel's share below the line is the mean over its column of clamp (y + 1 - line, 0, 1).
+    const auto rampIntegral = [] (float v) { return v <= 0.0f ? 0.0f : (v < 1.0f ? 0.5f * v * v : v - 0.5f); };
+    const auto rowBottom = (float) y + 1.0f;
+    auto share = 0.0f;
+    for (int p = pieceStart[(size_t) x]; p < pieceStart[(size_t) x + 1]; ++p)
+    {
+        const auto a = pieceLeft[(size_t) p];
+        const auto b = pieceRight[(size_t) p];
+        const auto scale = pieceScale[(size_t) p];
+        if (scale == 0.0f)
+            share += pieceWidth[(size_t) p] * std::clamp (rowBottom - 0.5f * (a + b), 0.0f, 1.0f);
+        else
+            share += std::clamp ((rampIntegral (rowBottom - a) - rampIntegral (rowBottom - b)) * scale, 0.0f, pieceWidth[(size_t) p]);
+    }
+    return std::clamp (share, 0.0f, 1.0f);
+}
+
+juce::Range<int> BelowCurveArea::edgeRows (int x0, int x1) const noexcept
+{
+    x0 = std::max (x0, 0);
+    x1 = std::min (x1, width);
+    if (x0 >= x1)
+        return { std::numeric_limits<int>::max(), std::numeric_limits<int>::max() };
+    auto first = top[(size_t) x0], end = bottom[(size_t) x0];
+    for (int x = x0 + 1; x < x1; ++x)
+    {
+        first = std::min (first, top[(size_t) x]);
+        end = std::max (end, bottom[(size_t) x]);
+    }
+    return { first, end };
+}
+
+void BelowCurveArea::blendRow (juce::PixelARGB* row, int y, int x0, int x1, juce::PixelARGB colour) const noexcept
+{
+    x0 = std::max (x0, 0);
+    x1 = std::min (x1, width);
+    // Locals: the compiler cannot tell that writing the pixels leaves the vectors alone.
+    const auto* tops = top.data();
+    const auto* bottoms = bottom.data();
+    CurveRaster::RunBlend run (colour);
+    for (int x = x0; x < x1; ++x)
+    {
+        if (y >= bottoms[x])
+            run.blend (row[x]);
+        else if (y >= tops[x])
+            CurveRaster::blendAt (row[x], colour, edgeCoverage (x, y));
+    }
+}
+
+} // namespace Quorvane
