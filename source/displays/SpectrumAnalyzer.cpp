@@ -434,8 +434,21 @@ void SpectrumAnalyzer::updateStaticLayer()
         // The rounded corners show the window through their edge: they come from the picture
         // with alpha.
         if (hasCornerSquares())
+        {
             for (const auto& square : cornerSquares (bounds, kCornerSize))
                 cornerTiles.push_back ({ square, sceneCorners.getClippedImage (square) });
+
+            // The border's arcs, each drawn once per size within its own square (over nothing, so
+            // that drawing the square's picture blends each pixel once, as the path does).
+            const auto squares = cornerSquares (bounds, kCornerSize);
+            for (size_t i = 0; i < squares.size(); ++i)
+            {
+                borderCorners[i] = juce::Image (juce::Image::ARGB, squares[i].getWidth(), squares[i].getHeight(), true);
+                juce::Graphics g (borderCorners[i]);
+                g.setOrigin (-squares[i].getPosition());
+                paintBorder (g);
+            }
+        }
         CurveRaster::verticalGradientRows (juce::ColourGradient (Palette::withAlpha (Palette::accent, 107), 0.0f, 0.0f,
                                                                  Palette::withAlpha (Palette::accent, 5), 0.0f, (float) getHeight(), false),
                                            getHeight(), outputFillRows);
@@ -608,27 +621,31 @@ void SpectrumAnalyzer::paintOverChildren (juce::Graphics& g)
     const auto width = getWidth();
     const auto height = getHeight();
     const auto corner = cornerBlock();
-    g.setColour (Palette::hairline);
     if (! hasCornerSquares())
     {
-        g.drawRoundedRectangle (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f, kCornerSize, 1.0f);
+        paintBorder (g);
         return;
     }
 
     // The one pixel line along the straight sides covers its pixels fully; only the corners' arcs
-    // need the path, each within its own square and only when it is being painted.
+    // need the path, drawn once per size into the pictures of their squares (drawn at full
+    // opacity: an image takes the opacity of the current colour).
+    g.setOpacity (1.0f);
+    const auto squares = cornerSquares (getLocalBounds(), kCornerSize);
+    for (size_t i = 0; i < squares.size(); ++i)
+        if (g.clipRegionIntersects (squares[i]))
+            g.drawImageAt (borderCorners[i], squares[i].getX(), squares[i].getY());
+    g.setColour (Palette::hairline);
     g.fillRect (corner, 0, width - 2 * corner, 1);
     g.fillRect (corner, height - 1, width - 2 * corner, 1);
     g.fillRect (0, corner, 1, height - 2 * corner);
     g.fillRect (width - 1, corner, 1, height - 2 * corner);
-    for (const auto& square : cornerSquares (getLocalBounds(), kCornerSize))
-    {
-        if (! g.clipRegionIntersects (square))
-            continue;
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (square);
-        g.drawRoundedRectangle (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f, kCornerSize, 1.0f);
-    }
+}
+
+void SpectrumAnalyzer::paintBorder (juce::Graphics& g) const
+{
+    g.setColour (Palette::hairline);
+    g.drawRoundedRectangle (0.5f, 0.5f, (float) getWidth() - 1.0f, (float) getHeight() - 1.0f, kCornerSize, 1.0f);
 }
 
 void SpectrumAnalyzer::paintFilterCutArea (juce::Graphics& g, bool highPass)

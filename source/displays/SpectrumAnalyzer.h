@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -148,6 +149,8 @@ private:
     void drawScene (juce::Graphics& g) const;
     // Whether the view is large enough for corner squares apart from its opaque body.
     bool hasCornerSquares() const noexcept;
+    // The hairline border around the whole view, as a rounded rectangle's path.
+    void paintBorder (juce::Graphics& g) const;
     static int cornerBlock() noexcept;
     void paintReductionReadout (juce::Graphics& g);
 
@@ -190,6 +193,8 @@ private:
         juce::Image pixels;
     };
     std::vector<CornerTile> cornerTiles;
+    // The border's arcs within the four corner squares (null when there are none).
+    std::array<juce::Image, 4> borderCorners;
     AnalyzerFilters staticFilters;
     // The parts of the scene images older than what the ticks since asked for.
     juce::RectangleList<int> sceneDirty;

@@ -1,6 +1,7 @@
 #include "AnalyzerTestSupport.h"
 
 #include "../support/Snapshots.h"
+#include "displays/OpaqueInterior.h"
 #include "displays/Palette.h"
 #include "engine/DisplayFeeds.h"
 
@@ -326,6 +327,46 @@ TEST_F (FedAnalyzer, NonFiniteAudioLeavesTheDisplayOnlyUntilCleanFramesArrive)
     const auto output = outputPoints();
     EXPECT_GT (*std::max_element (output.begin(), output.end()), 0.1f);
     EXPECT_NEAR (view.getSidechainNormaliser(), 0.25f, 0.01f);
+}
+
+// The border's arcs in the rounded corners come from pictures kept per size: the top corners (no
+// spectrum reaches them here) must show what the rounded rectangle's path gives, over the window.
+TEST_F (FedAnalyzer, TheRoundedCornersShowTheBorderAsItsPathDrawsIt)
+{
+    constexpr float cornerSize = 6.0f;
+    const auto bounds = view.getLocalBounds();
+    const auto paint = [this, bounds] (bool withPaths)
+    {
+        juce::Image image (juce::Image::ARGB, analyzerWidth, analyzerHeight, true);
+        juce::Graphics g (image);
+        g.fillAll (Palette::frame);
+        if (withPaths)
+        {
+            Quorvane::fillRoundedBackground (g, bounds, cornerSize, Palette::background);
+            g.setColour (Palette::hairline);
+            g.drawRoundedRectangle (0.5f, 0.5f, (float) analyzerWidth - 1.0f, (float) analyzerHeight - 1.0f, cornerSize, 1.0f);
+        }
+        else
+        {
+            view.paintEntireComponent (g, false);
+        }
+        return image;
+    };
+
+    const auto shown = paint (false);
+    const auto reference = paint (true);
+    const auto squares = Quorvane::cornerSquares (bounds, cornerSize);
+    auto arcPixels = 0;
+    for (const auto& square : { squares[0], squares[1] })
+        for (int y = square.getY(); y < square.getBottom() - 1; ++y)
+            for (int x = square.getX() + (square.getX() == 0 ? 0 : 1); x < square.getRight() - (square.getX() == 0 ? 1 : 0); ++x)
+            {
+                // A missing arc is some 10 levels off; the filter buttons' edge reaches the
+                // innermost pixels by a level or two.
+                EXPECT_LE (colourDistance (shown.getPixelAt (x, y), reference.getPixelAt (x, y)), 3) << x << ", " << y;
+                arcPixels += reference.getPixelAt (x, y) != Palette::background && reference.getPixelAt (x, y) != Palette::frame ? 1 : 0;
+            }
+    EXPECT_GT (arcPixels, 10) << "the squares hold the arcs";
 }
 
 struct ReadoutCase
