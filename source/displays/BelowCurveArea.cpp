@@ -140,20 +140,21 @@ juce::Range<int> BelowCurveArea::edgeRows (int x0, int x1) const noexcept
     return { first, end };
 }
 
-void BelowCurveArea::blendRow (juce::PixelARGB* row, int y, int x0, int x1, juce::PixelARGB colour) const noexcept
+void BelowCurveArea::blendRow (juce::PixelARGB* pixels, int y, int x0, int x1, juce::PixelARGB colour) const noexcept
 {
-    x0 = std::max (x0, 0);
+    const auto first = std::max (x0, 0);
     x1 = std::min (x1, width);
     // Locals: the compiler cannot tell that writing the pixels leaves the vectors alone.
     const auto* tops = top.data();
     const auto* bottoms = bottom.data();
     CurveRaster::RunBlend run (colour);
-    for (int x = x0; x < x1; ++x)
+    auto* pixel = pixels + (first - x0);
+    for (int x = first; x < x1; ++x, ++pixel)
     {
         if (y >= bottoms[x])
-            run.blend (row[x]);
+            run.blend (*pixel);
         else if (y >= tops[x])
-            CurveRaster::blendAt (row[x], colour, edgeCoverage (x, y));
+            CurveRaster::blendAt (*pixel, colour, edgeCoverage (x, y));
     }
 }
 

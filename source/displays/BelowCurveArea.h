@@ -36,8 +36,8 @@ public:
     juce::Range<int> edgeRows (int x0, int x1) const noexcept;
 
     // Blends colour (premultiplied) over the pixels x0..x1 - 1 of row y, each at its share below
-    // the line. row points at the pixel of column 0.
-    void blendRow (juce::PixelARGB* row, int y, int x0, int x1, juce::PixelARGB colour) const noexcept;
+    // the line. pixels points at the pixel of column x0.
+    void blendRow (juce::PixelARGB* pixels, int y, int x0, int x1, juce::PixelARGB colour) const noexcept;
 
 private:
     // The share of pixel (x, y) below the line, for a row the column's line passes.

@@ -127,12 +127,25 @@ void EnvelopeVisualizer::paint (juce::Graphics& g)
     // wash below the line is drawn before the line here and after it in the plain order of layers;
     // both are the accent colour, and one colour blended twice at two opacities gives the same
     // pixel in either order.
-    renderAreas (g.getClipBounds().getIntersection (getLocalBounds()));
-    drawPicture (g, scene);
+    updateAreas();
+    if (auto target = contextPixels (g); target && target->image.getFormat() == juce::Image::ARGB)
+    {
+        // Straight into the pixels the context draws to, within its clip.
+        juce::Image::BitmapData pixels (target->image, juce::Image::BitmapData::readWrite);
+        for (const auto& r : target->clip)
+            renderRectangle (pixels, target->origin, (r - target->origin).getIntersection (getLocalBounds()), true);
+    }
+    else
+    {
+        // Anywhere else, into a picture of its own that is then drawn as an image is.
+        juce::Image::BitmapData pixels (scene, juce::Image::BitmapData::readWrite);
+        renderRectangle (pixels, {}, g.getClipBounds().getIntersection (getLocalBounds()), false);
+        drawPicture (g, scene);
+    }
     paintGainLine (g);
 }
 
-void EnvelopeVisualizer::renderAreas (juce::Rectangle<int> area)
+void EnvelopeVisualizer::updateAreas()
 {
     const auto height = (float) getHeight();
     for (int i = 0; i < kHistorySize; ++i)
@@ -141,20 +154,44 @@ void EnvelopeVisualizer::renderAreas (juce::Rectangle<int> area)
     for (int i = 0; i < kHistorySize; ++i)
         pointY[(size_t) i] = gainToY (gainHistory[(size_t) i], height);
     washArea.setCurve (pointX.data(), pointY.data(), kHistorySize, getWidth(), height);
+}
 
+void EnvelopeVisualizer::renderRectangle (juce::Image::BitmapData& target, juce::Point<int> origin, juce::Rectangle<int> area,
+                                          bool overWhatIsThere) const noexcept
+{
     if (area.isEmpty())
         return;
 
     const auto x0 = area.getX();
     const auto x1 = area.getRight();
+    const auto count = area.getWidth();
     const auto sidechainEdge = sidechainArea.edgeRows (x0, x1);
     const auto washEdge = washArea.edgeRows (x0, x1);
+    const auto corner = cornerSquareSide (cornerSize);
+    const auto small = getWidth() <= 2 * corner || getHeight() <= 2 * corner;
     const juce::Image::BitmapData base (staticLayer, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData target (scene, juce::Image::BitmapData::writeOnly);
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
-        auto* row = reinterpret_cast<juce::PixelARGB*> (target.getLinePointer (y));
-        std::copy_n (reinterpret_cast<const juce::PixelARGB*> (base.getLinePointer (y)) + x0, x1 - x0, row + x0);
+        auto* pixels = reinterpret_cast<juce::PixelARGB*> (target.getPixelPointer (x0 + origin.x, y + origin.y));
+        const auto* background = reinterpret_cast<const juce::PixelARGB*> (base.getPixelPointer (x0, y));
+
+        // The background is opaque but in its rounded corners, where it blends over the window
+        // behind as its picture would.
+        if (overWhatIsThere && (small || y < corner || y >= getHeight() - corner))
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const auto x = x0 + i;
+                if (small || x < corner || x >= getWidth() - corner)
+                    pixels[i].blend (background[i]);
+                else
+                    pixels[i] = background[i];
+            }
+        }
+        else
+        {
+            std::copy_n (background, count, pixels);
+        }
 
         // Rows above an area's edge in every column are clear of it, rows below it covered.
         for (const auto& [fill, edge, rows] : { std::tuple (&sidechainArea, sidechainEdge, &sidechainFillRows),
@@ -162,9 +199,9 @@ void EnvelopeVisualizer::renderAreas (juce::Rectangle<int> area)
         {
             const auto colour = (*rows)[(size_t) y];
             if (y >= edge.getEnd())
-                CurveRaster::blendSpan (row + x0, x1 - x0, colour);
+                CurveRaster::blendSpan (pixels, count, colour);
             else if (y >= edge.getStart())
-                fill->blendRow (row, y, x0, x1, colour);
+                fill->blendRow (pixels, y, x0, x1, colour);
         }
     }
 }

@@ -65,8 +65,13 @@ private:
 
     // Message thread. Draws the parts that change only with the size once per size.
     void updateStaticLayer();
-    // Message thread. The background with the two areas on it, within area, into scene.
-    void renderAreas (juce::Rectangle<int> area);
+    // Message thread. Sets the two areas from the histories.
+    void updateAreas();
+    // Message thread. Draws the background with the two areas on it within area (in the
+    // display's pixels) into target, whose pixel (x, y) + origin is the display's (x, y); over
+    // what is there (the window behind the rounded corners), or as a picture of its own.
+    void renderRectangle (juce::Image::BitmapData& target, juce::Point<int> origin, juce::Rectangle<int> area,
+                          bool overWhatIsThere) const noexcept;
     // Message thread. Draws picture (the background, or the scene) into the display's context.
     void drawPicture (juce::Graphics& g, const juce::Image& picture) const;
     // Message thread. The gain line, its glow and the current-gain dot over the picture.

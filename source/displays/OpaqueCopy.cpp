@@ -61,42 +61,53 @@ void copyRows (const juce::Image::BitmapData& source, juce::Image::BitmapData& t
 }
 } // namespace
 
-bool copyOpaqueImage (juce::Graphics& g, const juce::Image& source, juce::Point<int> topLeft,
-                      const juce::RectangleList<int>& area)
+std::optional<ContextPixels> contextPixels (juce::Graphics& g)
 {
     auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
-    const auto sourceFormat = source.getFormat();
-    if (renderer == nullptr || ! source.isValid() || (sourceFormat != juce::Image::RGB && sourceFormat != juce::Image::ARGB))
-        return false;
+    if (renderer == nullptr)
+        return {};
 
     auto& state = RendererState::of (*renderer);
     const auto targetFormat = state.image.getFormat();
     if (! state.transform.isOnlyTranslated || state.fillType.colour.getAlpha() != 0xff
         || (targetFormat != juce::Image::ARGB && targetFormat != juce::Image::RGB))
-        return false;
+        return {};
 
+    ContextPixels pixels { state.image, state.transform.offset, {} };
     // An empty clip draws nothing.
     if (state.clip == nullptr)
-        return true;
+        return pixels;
 
     const auto* clip = dynamic_cast<const RectangleRegion*> (state.clip.get());
     if (clip == nullptr)
+        return {};
+    pixels.clip = clip->clip;
+    pixels.clip.clipTo (state.image.getBounds());
+    return pixels;
+}
+
+bool copyOpaqueImage (juce::Graphics& g, const juce::Image& source, juce::Point<int> topLeft,
+                      const juce::RectangleList<int>& area)
+{
+    const auto sourceFormat = source.getFormat();
+    if (! source.isValid() || (sourceFormat != juce::Image::RGB && sourceFormat != juce::Image::ARGB))
+        return false;
+    auto target = contextPixels (g);
+    if (! target)
         return false;
 
     // Everything below is in the target image's pixels.
-    const auto offset = state.transform.offset;
-    const auto sourcePosition = topLeft + offset;
-    auto limit = clip->clip;
+    const auto sourcePosition = topLeft + target->origin;
+    auto limit = target->clip;
     limit.clipTo (source.getBounds() + sourcePosition);
-    limit.clipTo (state.image.getBounds());
     if (limit.isEmpty())
         return true;
 
     const juce::Image::BitmapData sourceData (source, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData targetData (state.image, juce::Image::BitmapData::readWrite);
+    juce::Image::BitmapData targetData (target->image, juce::Image::BitmapData::readWrite);
     for (auto part : area)
     {
-        juce::RectangleList<int> pieces (part + offset);
+        juce::RectangleList<int> pieces (part + target->origin);
         pieces.clipTo (limit);
         for (const auto& piece : pieces)
             copyRows (sourceData, targetData, piece - sourcePosition, piece.getPosition());

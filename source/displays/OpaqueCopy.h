@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
+
 namespace Quorvane
 {
 // Message thread. Draws an opaque picture (RGB, or ARGB whose pixels within area all have full
@@ -13,6 +15,20 @@ namespace Quorvane
 // and returns false, and the caller draws the picture as usual.
 bool copyOpaqueImage (juce::Graphics& g, const juce::Image& source, juce::Point<int> topLeft,
                       const juce::RectangleList<int>& area);
+
+// Where a context draws its pixels: the image, where the context's origin lies in it, and the
+// clip's rectangles (in the image's pixels, within its bounds; empty when nothing is drawn).
+struct ContextPixels
+{
+    juce::Image image;
+    juce::Point<int> origin;
+    juce::RectangleList<int> clip;
+};
+
+// Message thread. The pixels of a context that renders into an ARGB or RGB image in memory, moves
+// its drawing by whole pixels, clips it to rectangles and has no opacity set, so that pixels
+// written there are what the context would draw; for any other context, nothing.
+std::optional<ContextPixels> contextPixels (juce::Graphics& g);
 
 // Message thread. Draws the same opaque picture within area: copied where copyOpaqueImage can,
 // elsewhere piece by piece with Graphics::drawImageAt, each piece a view of the picture's pixels

@@ -309,9 +309,9 @@ void paintWithPaths (juce::Graphics& g, int w, int h, const EnvelopeVisualizer& 
 // What shows through the rounded corners: the window behind the display.
 const juce::Colour behind { 0xff2a3140 };
 
-juce::Image backdrop (int w, int h)
+juce::Image backdrop (int w, int h, juce::Image::PixelFormat format = juce::Image::ARGB)
 {
-    juce::Image image (juce::Image::ARGB, std::max (1, w), std::max (1, h), true);
+    juce::Image image (format, std::max (1, w), std::max (1, h), true);
     juce::Graphics g (image);
     g.fillAll (behind);
     return image;
@@ -400,17 +400,17 @@ void feed (EnvelopeVisualizer& display, std::atomic<float>* published, const Fee
     }
 }
 
-juce::Image paintDisplay (EnvelopeVisualizer& display)
+juce::Image paintDisplay (EnvelopeVisualizer& display, juce::Image::PixelFormat format = juce::Image::ARGB)
 {
-    auto image = backdrop (display.getWidth(), display.getHeight());
+    auto image = backdrop (display.getWidth(), display.getHeight(), format);
     juce::Graphics g (image);
     display.paint (g);
     return image;
 }
 
-juce::Image paintReference (const EnvelopeVisualizer& display, bool withSource)
+juce::Image paintReference (const EnvelopeVisualizer& display, bool withSource, juce::Image::PixelFormat format = juce::Image::ARGB)
 {
-    auto image = backdrop (display.getWidth(), display.getHeight());
+    auto image = backdrop (display.getWidth(), display.getHeight(), format);
     juce::Graphics g (image);
     if (display.getWidth() > 0 && display.getHeight() > 0)
         paintWithPaths (g, display.getWidth(), display.getHeight(), display, withSource);
@@ -433,21 +433,24 @@ void expectSamePicture (const juce::Image& painted, const juce::Image& reference
     }
 }
 
+// Into an ARGB image the display draws straight into the context's pixels; into an RGB one (a
+// window without alpha) through a picture of its own.
 TEST (EnvelopePicture, MatchesThePictureDrawnWithPaths)
 {
-    for (const auto& size : sizes())
-        for (const auto& f : feeds)
-        {
-            EnvelopeVisualizer display;
-            display.stopTimer();
-            display.setSize (size.width, size.height);
-            std::atomic<float> published[2] { { 1.0f }, { 0.0f } };
-            display.setSource (published);
-            feed (display, published, f);
+    for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+        for (const auto& size : sizes())
+            for (const auto& f : feeds)
+            {
+                EnvelopeVisualizer display;
+                display.stopTimer();
+                display.setSize (size.width, size.height);
+                std::atomic<float> published[2] { { 1.0f }, { 0.0f } };
+                display.setSource (published);
+                feed (display, published, f);
 
-            const auto name = juce::String (size.name) + "-" + f.name;
-            expectSamePicture (paintDisplay (display), paintReference (display, true), display.getLocalBounds(), name);
-        }
+                const auto name = juce::String (format == juce::Image::RGB ? "rgb-" : "") + size.name + "-" + f.name;
+                expectSamePicture (paintDisplay (display, format), paintReference (display, true, format), display.getLocalBounds(), name);
+            }
 
     // Without a source only the background, the border and the centre line.
     for (const auto& size : sizes())
