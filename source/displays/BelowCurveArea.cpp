@@ -147,15 +147,14 @@ void BelowCurveArea::blendRow (juce::PixelARGB* pixels, int y, int x0, int x1, j
     // Locals: the compiler cannot tell that writing the pixels leaves the vectors alone.
     const auto* tops = top.data();
     const auto* bottoms = bottom.data();
-    CurveRaster::RunBlend run (colour);
+    if (first >= x1)
+        return;
+
+    // The pixels wholly below the line first, then those it passes: each takes one blend.
     auto* pixel = pixels + (first - x0);
-    for (int x = first; x < x1; ++x, ++pixel)
-    {
-        if (y >= bottoms[x])
-            run.blend (*pixel);
-        else if (y >= tops[x])
-            CurveRaster::blendAt (*pixel, colour, edgeCoverage (x, y));
-    }
+    CurveRaster::blendWhole (pixel, bottoms + first, x1 - first, y, true, colour);
+    CurveRaster::forEachEdgePixel (tops, bottoms, first, x1, y, [&] (int x)
+                                   { CurveRaster::blendAt (pixel[x - first], colour, edgeCoverage (x, y)); });
 }
 
 } // namespace Quorvane

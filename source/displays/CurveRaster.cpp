@@ -20,6 +20,30 @@ namespace
 
     float clamp01 (float v) noexcept { return std::clamp (v, 0.0f, 1.0f); }
 
+   #if QUORVANE_BLEND_SSE2
+    // Four pixels blended with one colour, each channel as PixelARGB::blend works it out: the
+    // colour's channel plus the pixel's times keep / 256 (keep = 256 - the colour's alpha),
+    // rounded down, at most 255.
+    struct FourPixelBlend
+    {
+        explicit FourPixelBlend (juce::PixelARGB colour) noexcept
+            : source (_mm_set1_epi32 ((int) colour.getNativeARGB())),
+              keep (_mm_set1_epi16 ((short) (256 - (int) colour.getAlpha())))
+        {
+        }
+
+        __m128i operator() (__m128i pixel) const noexcept
+        {
+            const auto zero = _mm_setzero_si128();
+            const auto low = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (pixel, zero), keep), 8);
+            const auto high = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (pixel, zero), keep), 8);
+            return _mm_adds_epu8 (_mm_packus_epi16 (low, high), source);
+        }
+
+        __m128i source, keep;
+    };
+   #endif
+
     // A y far outside any view; a NaN or infinite point becomes the closing edge.
     float saneY (float y, float fallback) noexcept
     {
@@ -357,39 +381,60 @@ void CurveRaster::blendArea (juce::PixelARGB* row, int y, int x0, int x1, bool b
 {
     x0 = std::max (x0, 0);
     x1 = std::min (x1, width);
+    if (x0 >= x1)
+        return;
+
+    // The pixels wholly on the area's side first, then those its edge passes: each takes one blend.
+    blendWhole (row + x0, (below ? edgeBottom : edgeTop).data() + x0, x1 - x0, y, below, colour);
     // Locals: the compiler cannot tell that writing the pixels leaves the vectors alone.
     const auto* tops = edgeTop.data();
     const auto* bottoms = edgeBottom.data();
     const auto* lefts = edgeLeft.data();
     const auto* rights = edgeRight.data();
-    RunBlend run (colour);
-    if (below)
+    forEachEdgePixel (tops, bottoms, x0, x1, y, [&] (int x)
     {
-        for (int x = x0; x < x1; ++x)
-        {
-            if (y >= bottoms[x])
-                run.blend (row[x]);
-            else if (y >= tops[x])
-                blendAt (row[x], colour, coverageBelowEdge (lefts[x], rights[x], y));
-        }
-    }
-    else
-    {
-        for (int x = x0; x < x1; ++x)
-        {
-            if (y < tops[x])
-                run.blend (row[x]);
-            else if (y < bottoms[x])
-                blendAt (row[x], colour, 1.0f - coverageBelowEdge (lefts[x], rights[x], y));
-        }
-    }
+        const auto share = coverageBelowEdge (lefts[x], rights[x], y);
+        blendAt (row[x], colour, below ? share : 1.0f - share);
+    });
 }
 
 void CurveRaster::blendSpan (juce::PixelARGB* pixels, int count, juce::PixelARGB colour) noexcept
 {
-    RunBlend run (colour);
-    for (int i = 0; i < count; ++i)
-        run.blend (pixels[i]);
+    auto i = 0;
+   #if QUORVANE_BLEND_SSE2
+    const FourPixelBlend blend (colour);
+    for (; i + 4 <= count; i += 4)
+    {
+        auto* at = reinterpret_cast<__m128i*> (pixels + i);
+        _mm_storeu_si128 (at, blend (_mm_loadu_si128 (at)));
+    }
+   #endif
+    for (; i < count; ++i)
+        pixels[i].blend (colour);
+}
+
+void CurveRaster::blendWhole (juce::PixelARGB* pixels, const int* limits, int count, int y, bool below, juce::PixelARGB colour) noexcept
+{
+    auto i = 0;
+   #if QUORVANE_BLEND_SSE2
+    const FourPixelBlend blend (colour);
+    const auto row = _mm_set1_epi32 (y);
+    const auto all = _mm_set1_epi32 (-1);
+    for (; i + 4 <= count; i += 4)
+    {
+        // y < limit is (limit > y); limit <= y is its opposite.
+        const auto above = _mm_cmpgt_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (limits + i)), row);
+        const auto take = below ? _mm_xor_si128 (above, all) : above;
+        if (_mm_movemask_epi8 (take) == 0)
+            continue;
+        auto* at = reinterpret_cast<__m128i*> (pixels + i);
+        const auto pixel = _mm_loadu_si128 (at);
+        _mm_storeu_si128 (at, _mm_or_si128 (_mm_and_si128 (take, blend (pixel)), _mm_andnot_si128 (take, pixel)));
+    }
+   #endif
+    for (; i < count; ++i)
+        if (below ? limits[i] <= y : y < limits[i])
+            pixels[i].blend (colour);
 }
 
 void CurveRaster::blendArea (juce::PixelARGB* row, int y, int x0, int x1, bool below, const juce::PixelARGB* rowColours) const noexcept

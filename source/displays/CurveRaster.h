@@ -2,6 +2,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #define QUORVANE_BLEND_SSE2 1
+ #include <emmintrin.h>
+#endif
+
 #include <vector>
 
 namespace Quorvane
@@ -53,6 +58,10 @@ public:
 
     // Blends colour over count pixels, as PixelARGB::blend does.
     static void blendSpan (juce::PixelARGB* pixels, int count, juce::PixelARGB colour) noexcept;
+    // Blends colour, as PixelARGB::blend does, over those of count pixels whose limit lets row y
+    // take it whole: limits[i] <= y (a pixel wholly below its column's edge) when below, else
+    // y < limits[i] (wholly above it). The rest are left as they are.
+    static void blendWhole (juce::PixelARGB* pixels, const int* limits, int count, int y, bool below, juce::PixelARGB colour) noexcept;
     // Blends colour over one pixel at a coverage of 0..1, as an edge table's anti-aliasing level
     // does. Called for every partly covered pixel, so kept where the loops can inline it.
     static forcedinline void blendAt (juce::PixelARGB& pixel, juce::PixelARGB colour, float coverage) noexcept
@@ -64,29 +73,29 @@ public:
             pixel.blend (colour, (juce::uint32) level);
     }
 
-    // Blends one colour over pixel after pixel; a pixel equal to the one before takes that one's
-    // result without blending again (most of a row is the same background).
-    class RunBlend
+    // Calls edgePixel (x) for each column x in x0..x1 - 1 whose edge passes row y (tops[x] <= y <
+    // bottoms[x]), in order; the columns clear of it are skipped four at a time where possible.
+    template <typename EdgePixel>
+    static void forEachEdgePixel (const int* tops, const int* bottoms, int x0, int x1, int y, EdgePixel&& edgePixel)
     {
-    public:
-        explicit RunBlend (juce::PixelARGB c) noexcept : colour (c) {}
-
-        void blend (juce::PixelARGB& pixel) noexcept
+        auto x = x0;
+       #if QUORVANE_BLEND_SSE2
+        const auto row = _mm_set1_epi32 (y);
+        for (; x + 4 <= x1; x += 4)
         {
-            if (! hasLast || pixel.getNativeARGB() != lastIn.getNativeARGB())
-            {
-                lastIn = pixel;
-                lastOut = pixel;
-                lastOut.blend (colour);
-                hasLast = true;
-            }
-            pixel = lastOut;
+            // top <= y is not (top > y); y < bottom is (bottom > y).
+            const auto afterTop = _mm_cmpgt_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (tops + x)), row);
+            const auto beforeBottom = _mm_cmpgt_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (bottoms + x)), row);
+            auto mask = _mm_movemask_ps (_mm_castsi128_ps (_mm_andnot_si128 (afterTop, beforeBottom)));
+            for (int i = 0; mask != 0; ++i, mask >>= 1)
+                if ((mask & 1) != 0)
+                    edgePixel (x + i);
         }
-
-    private:
-        juce::PixelARGB colour, lastIn, lastOut;
-        bool hasLast = false;
-    };
+       #endif
+        for (; x < x1; ++x)
+            if (y >= tops[x] && y < bottoms[x])
+                edgePixel (x);
+    }
 
     // 0..1: the share of pixel row `row`, within one pixel column, that lies below an edge running
     // straight from y = a at the column's left border to y = b at its right border.

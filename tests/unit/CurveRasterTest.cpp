@@ -204,3 +204,54 @@ TEST (CurveRaster, GradientRowsAreTheRenderersColours)
                 << "row " << y << " of " << height;
     }
 }
+
+// The whole-pixel blends work four pixels at a time where the processor allows it; every pixel
+// must come out as PixelARGB::blend leaves it (or untouched where its limit does not let the row
+// take it), for any colour, at every count that leaves a tail of single pixels.
+TEST (CurveRaster, WholePixelBlendsGiveThePixelFormatsOwnBlend)
+{
+    juce::Random random (27);
+    const auto pixelOf = [] (int a, int r, int g, int b)
+    { return juce::PixelARGB ((juce::uint8) a, (juce::uint8) r, (juce::uint8) g, (juce::uint8) b); };
+    const auto premultiplied = [&] (int alpha)
+    { return pixelOf (alpha, random.nextInt (alpha + 1), random.nextInt (alpha + 1), random.nextInt (alpha + 1)); };
+
+    // Transparent, opaque, half and faint colours, and one whose channels exceed its alpha (the
+    // blend then clips at 255).
+    const juce::PixelARGB colours[] = { pixelOf (0, 0, 0, 0), premultiplied (255), premultiplied (128), premultiplied (13),
+                                        pixelOf (40, 250, 200, 30) };
+    constexpr int y = 20;
+    for (const auto& colour : colours)
+        for (int count = 0; count <= 13; ++count)
+            for (const auto below : { true, false })
+            {
+                std::vector<juce::PixelARGB> pixels, expected;
+                std::vector<int> limits;
+                for (int i = 0; i < count; ++i)
+                {
+                    pixels.push_back (premultiplied (random.nextInt (256)));
+                    limits.push_back (y - 2 + random.nextInt (5));
+                    auto pixel = pixels.back();
+                    if (below ? limits.back() <= y : y < limits.back())
+                        pixel.blend (colour);
+                    expected.push_back (pixel);
+                }
+                auto spanned = pixels;
+                CurveRaster::blendWhole (pixels.data(), limits.data(), count, y, below, colour);
+                CurveRaster::blendSpan (spanned.data(), count, colour);
+                for (int i = 0; i < count; ++i)
+                {
+                    const auto context = "colour " + juce::String::toHexString ((int) colour.getNativeARGB()).toStdString()
+                                         + ", count " + std::to_string (count) + ", pixel " + std::to_string (i);
+                    EXPECT_EQ (pixels[(size_t) i].getNativeARGB(), expected[(size_t) i].getNativeARGB()) << context;
+                    auto blended = spanned[(size_t) i];
+                    auto reference = expected[(size_t) i];
+                    if (! (below ? limits[(size_t) i] <= y : y < limits[(size_t) i]))
+                    {
+                        reference = pixels[(size_t) i];
+                        reference.blend (colour);
+                    }
+                    EXPECT_EQ (blended.getNativeARGB(), reference.getNativeARGB()) << "span, " << context;
+                }
+            }
+}
