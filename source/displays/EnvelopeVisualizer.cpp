@@ -99,7 +99,6 @@ void EnvelopeVisualizer::updateStaticLayer()
             g.fillRect (4, (int) (height * 0.5f), getWidth() - 8, 1);
         }
     }
-    scene = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
 
     CurveRaster::verticalGradientRows (juce::ColourGradient (Palette::withAlpha (Palette::textDim, 64), 0.0f, height,
                                                              Palette::withAlpha (Palette::textDim, 20), 0.0f, 0.6f * height, false),
@@ -138,6 +137,8 @@ void EnvelopeVisualizer::paint (juce::Graphics& g)
     else
     {
         // Anywhere else, into a picture of its own that is then drawn as an image is.
+        if (scene.getBounds() != getLocalBounds())
+            scene = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
         juce::Image::BitmapData pixels (scene, juce::Image::BitmapData::readWrite);
         renderRectangle (pixels, {}, g.getClipBounds().getIntersection (getLocalBounds()), false);
         drawPicture (g, scene);

@@ -83,7 +83,8 @@ private:
     float smoothedSidechain = 0.0f;
 
     // The background, border and centre line at this size (alpha only in the rounded corners),
-    // and the picture the areas are drawn into over a copy of it.
+    // and, for contexts the display cannot draw into itself, the picture the areas are drawn
+    // into over a copy of it.
     juce::Image staticLayer, scene;
     // The colour each row of the sidechain area and of the wash below the gain line takes.
     std::vector<juce::PixelARGB> sidechainFillRows, washFillRows;
