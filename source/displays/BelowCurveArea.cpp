@@ -30,7 +30,6 @@ void BelowCurveArea::setCurve (const float* xs, const float* ys, int numPoints, 
         pieceLeft.resize (capacity);
         pieceRight.resize (capacity);
         pieceWidth.resize (capacity);
-        pieceScale.resize (capacity);
     }
     if (pieceStart.size() < columns + 1)
     {
@@ -71,9 +70,6 @@ void BelowCurveArea::setCurve (const float* xs, const float* ys, int numPoints, 
             pieceLeft[piece] = a;
             pieceRight[piece] = b;
             pieceWidth[piece] = to - from;
-            // The share below a sloped piece is the difference of two ramp integrals over its
-            // rise, scaled by its width (0 marks a level piece).
-            pieceScale[piece] = std::abs (b - a) < 1.0e-4f ? 0.0f : (to - from) / (b - a);
             ++piece;
             low = std::min ({ low, a, b });
             high = std::max ({ high, a, b });
@@ -95,33 +91,12 @@ void BelowCurveArea::setCurve (const float* xs, const float* ys, int numPoints, 
         pieceStart[columns] = (int) piece;
 }
 
-float BelowCurveArea::coverage (int x, int y) const noexcept
-{
-    if (x < 0 || x >= width)
-        return 0.0f;
-    if (y < top[(size_t) x])
-        return 0.0f;
-    if (y >= bottom[(size_t) x])
-        return 1.0f;
-    return edgeCoverage (x, y);
-}
-
 float BelowCurveArea::edgeCoverage (int x, int y) const noexcept
 {
-    // The pixel's share below the line is the mean over its column of clamp (y + 1 - line, 0, 1).
-    const auto rampIntegral = [] (float v) { return v <= 0.0f ? 0.0f : (v < 1.0f ? 0.5f * v * v : v - 0.5f); };
-    const auto rowBottom = (float) y + 1.0f;
+    // Each piece's share, weighted by the piece's width within the column.
     auto share = 0.0f;
     for (int p = pieceStart[(size_t) x]; p < pieceStart[(size_t) x + 1]; ++p)
-    {
-        const auto a = pieceLeft[(size_t) p];
-        const auto b = pieceRight[(size_t) p];
-        const auto scale = pieceScale[(size_t) p];
-        if (scale == 0.0f)
-            share += pieceWidth[(size_t) p] * std::clamp (rowBottom - 0.5f * (a + b), 0.0f, 1.0f);
-        else
-            share += std::clamp ((rampIntegral (rowBottom - a) - rampIntegral (rowBottom - b)) * scale, 0.0f, pieceWidth[(size_t) p]);
-    }
+        share += pieceWidth[(size_t) p] * CurveRaster::coverageBelowEdge (pieceLeft[(size_t) p], pieceRight[(size_t) p], y);
     return std::clamp (share, 0.0f, 1.0f);
 }
 

@@ -2,7 +2,6 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <limits>
 #include <vector>
 
 namespace Quorvane
@@ -21,18 +20,8 @@ public:
     // number is taken as closingY.
     void setCurve (const float* xs, const float* ys, int numPoints, int width, float closingY);
 
-    // 0..1: how much of pixel (x, y) lies below the line.
-    float coverage (int x, int y) const noexcept;
-    // The rows of column x that the line passes: above them no pixel is covered, from their end
-    // on every pixel is. A column beyond the line's end is covered nowhere.
-    juce::Range<int> edgeRows (int x) const noexcept
-    {
-        if (x < 0 || x >= width)
-            return { std::numeric_limits<int>::max(), std::numeric_limits<int>::max() };
-        return { top[(size_t) x], bottom[(size_t) x] };
-    }
-    // The same over columns x0..x1 - 1: the first row any of them passes and the row from which on
-    // all of them are covered.
+    // Over columns x0..x1 - 1: the first row the line passes in any of them (above it no pixel is
+    // covered) and the row from which on all of them are covered.
     juce::Range<int> edgeRows (int x0, int x1) const noexcept;
 
     // Blends colour (premultiplied) over the pixels x0..x1 - 1 of row y, each at its share below
@@ -40,13 +29,13 @@ public:
     void blendRow (juce::PixelARGB* pixels, int y, int x0, int x1, juce::PixelARGB colour) const noexcept;
 
 private:
-    // The share of pixel (x, y) below the line, for a row the column's line passes.
+    // 0..1: the share of pixel (x, y) below the line, for a row the column's line passes.
     float edgeCoverage (int x, int y) const noexcept;
 
     int width = 0;
     // Per column: its pieces of the line (the line's y at both ends and the piece's width), from
     // pieceStart[x] to pieceStart[x + 1], and the rows they pass.
     std::vector<int> pieceStart, top, bottom;
-    std::vector<float> pieceLeft, pieceRight, pieceWidth, pieceScale;
+    std::vector<float> pieceLeft, pieceRight, pieceWidth;
 };
 } // namespace Quorvane

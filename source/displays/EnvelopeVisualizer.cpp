@@ -118,7 +118,7 @@ void EnvelopeVisualizer::paint (juce::Graphics& g)
     updateStaticLayer();
     if (source == nullptr)
     {
-        drawPicture (g, staticLayer);
+        drawRoundedPicture (g, getLocalBounds(), cornerSize, staticLayer, staticLayer);
         return;
     }
 
@@ -141,7 +141,7 @@ void EnvelopeVisualizer::paint (juce::Graphics& g)
             scene = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
         juce::Image::BitmapData pixels (scene, juce::Image::BitmapData::readWrite);
         renderRectangle (pixels, {}, g.getClipBounds().getIntersection (getLocalBounds()), false);
-        drawPicture (g, scene);
+        drawRoundedPicture (g, getLocalBounds(), cornerSize, scene, scene);
     }
     paintGainLine (g);
 }
@@ -169,7 +169,7 @@ void EnvelopeVisualizer::renderRectangle (juce::Image::BitmapData& target, juce:
     const auto sidechainEdge = sidechainArea.edgeRows (x0, x1);
     const auto washEdge = washArea.edgeRows (x0, x1);
     const auto corner = cornerSquareSide (cornerSize);
-    const auto small = getWidth() <= 2 * corner || getHeight() <= 2 * corner;
+    const auto small = ! hasCornerSquares (getLocalBounds(), cornerSize);
     const juce::Image::BitmapData base (staticLayer, juce::Image::BitmapData::readOnly);
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
@@ -205,24 +205,6 @@ void EnvelopeVisualizer::renderRectangle (juce::Image::BitmapData& target, juce:
                 fill->blendRow (pixels, y, x0, x1, colour);
         }
     }
-}
-
-void EnvelopeVisualizer::drawPicture (juce::Graphics& g, const juce::Image& picture) const
-{
-    const auto squares = cornerSquares (getLocalBounds(), cornerSize);
-    const auto corner = cornerSquareSide (cornerSize);
-    // Too small for corners of their own: the whole picture has alpha.
-    if (getWidth() <= 2 * corner || getHeight() <= 2 * corner)
-    {
-        g.drawImageAt (picture, 0, 0);
-        return;
-    }
-
-    // The rounded corners show the window through their edge; everything else is opaque.
-    drawOpaqueImage (g, picture, {}, getOpaqueArea());
-    for (const auto& square : squares)
-        if (g.clipRegionIntersects (square))
-            g.drawImageAt (picture.getClippedImage (square), square.getX(), square.getY());
 }
 
 void EnvelopeVisualizer::paintGainLine (juce::Graphics& g) const

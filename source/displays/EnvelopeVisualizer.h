@@ -72,8 +72,6 @@ private:
     // what is there (the window behind the rounded corners), or as a picture of its own.
     void renderRectangle (juce::Image::BitmapData& target, juce::Point<int> origin, juce::Rectangle<int> area,
                           bool overWhatIsThere) const noexcept;
-    // Message thread. Draws picture (the background, or the scene) into the display's context.
-    void drawPicture (juce::Graphics& g, const juce::Image& picture) const;
     // Message thread. The gain line, its glow and the current-gain dot over the picture.
     void paintGainLine (juce::Graphics& g) const;
 

@@ -1,5 +1,7 @@
 #include "OpaqueCopy.h"
 
+#include "OpaqueInterior.h"
+
 #include <cstring>
 
 namespace Quorvane
@@ -127,5 +129,21 @@ void drawOpaqueImage (juce::Graphics& g, const juce::Image& source, juce::Point<
         if (! piece.isEmpty() && g.clipRegionIntersects (piece + topLeft))
             g.drawImageAt (source.getClippedImage (piece), piece.getX() + topLeft.x, piece.getY() + topLeft.y);
     }
+}
+
+void drawRoundedPicture (juce::Graphics& g, juce::Rectangle<int> bounds, float cornerSize, const juce::Image& body,
+                         const juce::Image& corners)
+{
+    const auto topLeft = bounds.getPosition();
+    if (! hasCornerSquares (bounds, cornerSize))
+    {
+        g.drawImageAt (corners, topLeft.x, topLeft.y);
+        return;
+    }
+
+    drawOpaqueImage (g, body, topLeft, roundedRectangleInterior (bounds, cornerSize));
+    for (const auto& square : cornerSquares (bounds, cornerSize))
+        if (g.clipRegionIntersects (square))
+            g.drawImageAt (corners.getClippedImage (square - topLeft), square.getX(), square.getY());
 }
 } // namespace Quorvane

@@ -16,6 +16,14 @@ namespace Quorvane
 bool copyOpaqueImage (juce::Graphics& g, const juce::Image& source, juce::Point<int> topLeft,
                       const juce::RectangleList<int>& area);
 
+// Message thread. Draws the picture of a rounded display that fills bounds (the pictures' own
+// bounds, placed there): body within the display's opaque interior as drawOpaqueImage draws it,
+// and corners, whose pixels there have alpha, blended within the four corner squares where the
+// context paints. A display too small for corner squares of its own is drawn from corners alone,
+// blended. body and corners may be one image.
+void drawRoundedPicture (juce::Graphics& g, juce::Rectangle<int> bounds, float cornerSize, const juce::Image& body,
+                         const juce::Image& corners);
+
 // Where a context draws its pixels: the image, where the context's origin lies in it, and the
 // clip's rectangles (in the image's pixels, within its bounds; empty when nothing is drawn).
 struct ContextPixels

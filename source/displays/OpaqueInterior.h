@@ -24,6 +24,13 @@ inline std::array<juce::Rectangle<int>, 4> cornerSquares (juce::Rectangle<int> b
              juce::Rectangle<int> (bounds.getRight() - corner, bounds.getBottom() - corner, corner, corner) };
 }
 
+// Any thread. Whether bounds is large enough for four corner squares that do not meet.
+inline bool hasCornerSquares (juce::Rectangle<int> bounds, float cornerSize)
+{
+    const auto corner = cornerSquareSide (cornerSize);
+    return bounds.getWidth() > 2 * corner && bounds.getHeight() > 2 * corner;
+}
+
 // Any thread. The pixels that a rounded rectangle filled over the whole of bounds with an opaque
 // colour covers completely: everything but the four corner squares that hold the arcs (the straight
 // edges lie on pixel borders). Whatever lies beneath them never shows.

@@ -429,15 +429,11 @@ void SpectrumAnalyzer::updateStaticLayer()
     if (sceneOpaque.getBounds() != bounds)
     {
         sceneOpaque = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), false);
-        sceneCorners = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
-        cornerTiles.clear();
         // The rounded corners show the window through their edge: they come from the picture
         // with alpha.
-        if (hasCornerSquares())
+        sceneCorners = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+        if (hasCornerSquares (bounds, kCornerSize))
         {
-            for (const auto& square : cornerSquares (bounds, kCornerSize))
-                cornerTiles.push_back ({ square, sceneCorners.getClippedImage (square) });
-
             // The border's arcs, each drawn once per size within its own square (over nothing, so
             // that drawing the square's picture blends each pixel once, as the path does).
             const auto squares = cornerSquares (bounds, kCornerSize);
@@ -454,11 +450,6 @@ void SpectrumAnalyzer::updateStaticLayer()
                                            getHeight(), outputFillRows);
     }
     markSceneDirty();
-}
-
-bool SpectrumAnalyzer::hasCornerSquares() const noexcept
-{
-    return getWidth() > 2 * cornerBlock() && getHeight() > 2 * cornerBlock();
 }
 
 int SpectrumAnalyzer::cornerBlock() noexcept
@@ -516,7 +507,7 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
     juce::Image::BitmapData opaque (sceneOpaque, juce::Image::BitmapData::readWrite);
     juce::Image::BitmapData corners (sceneCorners, juce::Image::BitmapData::readWrite);
     // Without corner squares of their own, every pixel goes to the corner picture.
-    const auto small = ! hasCornerSquares();
+    const auto small = ! hasCornerSquares (getLocalBounds(), kCornerSize);
     const auto corner = cornerBlock();
     const auto cornerLeftEnd = small ? width : corner;
     const auto cornerRightStart = small ? width : width - corner;
@@ -603,17 +594,7 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
 
 void SpectrumAnalyzer::drawScene (juce::Graphics& g) const
 {
-    // Too small for corners of their own: the whole picture has alpha.
-    if (cornerTiles.empty())
-    {
-        g.drawImageAt (sceneCorners, 0, 0);
-        return;
-    }
-
-    drawOpaqueImage (g, sceneOpaque, {}, getOpaqueArea());
-    for (const auto& tile : cornerTiles)
-        if (g.clipRegionIntersects (tile.bounds))
-            g.drawImageAt (tile.pixels, tile.bounds.getX(), tile.bounds.getY());
+    drawRoundedPicture (g, getLocalBounds(), kCornerSize, sceneOpaque, sceneCorners);
 }
 
 void SpectrumAnalyzer::paintOverChildren (juce::Graphics& g)
@@ -621,7 +602,7 @@ void SpectrumAnalyzer::paintOverChildren (juce::Graphics& g)
     const auto width = getWidth();
     const auto height = getHeight();
     const auto corner = cornerBlock();
-    if (! hasCornerSquares())
+    if (! hasCornerSquares (getLocalBounds(), kCornerSize))
     {
         paintBorder (g);
         return;

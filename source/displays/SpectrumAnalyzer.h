@@ -147,8 +147,6 @@ private:
     void updateStaticLayer();
     void renderScene (const juce::RectangleList<int>& area);
     void drawScene (juce::Graphics& g) const;
-    // Whether the view is large enough for corner squares apart from its opaque body.
-    bool hasCornerSquares() const noexcept;
     // The hairline border around the whole view, as a rounded rectangle's path.
     void paintBorder (juce::Graphics& g) const;
     static int cornerBlock() noexcept;
@@ -185,14 +183,6 @@ private:
     juce::Path filterPath;
 
     juce::Image staticLayer, sceneOpaque, sceneCorners;
-    // The four corner squares, each a view of sceneCorners' pixels, drawn only where the window
-    // paints. Empty when the view is too small for corners of their own.
-    struct CornerTile
-    {
-        juce::Rectangle<int> bounds;
-        juce::Image pixels;
-    };
-    std::vector<CornerTile> cornerTiles;
     // The border's arcs within the four corner squares (null when there are none).
     std::array<juce::Image, 4> borderCorners;
     AnalyzerFilters staticFilters;
