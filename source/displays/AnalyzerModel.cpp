@@ -4,6 +4,9 @@
 #include "engine/SidechainConditioner.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <cmath>
 
 namespace Quorvane
@@ -101,7 +104,20 @@ float AnalyzerModel::reductionDb() const noexcept
 
 juce::String AnalyzerModel::getReductionText() const
 {
-    return juce::String (reductionDb(), 1) + " dB";
+    return decibelText (reductionDb());
+}
+
+juce::String AnalyzerModel::decibelText (float decibels)
+{
+    // The readout's text is made twice a tick. JUCE writes a number with decimals through a
+    // std::ostream built for the purpose; std::to_chars gives the same characters (fixed
+    // notation rounded as printf rounds it, in the "C" locale) without one.
+    std::array<char, 64> text {};
+    const auto written = std::to_chars (text.data(), text.data() + text.size() - 4, (double) decibels, std::chars_format::fixed, 1);
+    if (written.ec != std::errc())
+        return juce::String (decibels, 1) + " dB";
+    std::memcpy (written.ptr, " dB", 3);
+    return juce::String (text.data(), (size_t) (written.ptr + 3 - text.data()));
 }
 
 //==============================================================================

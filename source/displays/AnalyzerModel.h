@@ -90,6 +90,8 @@ public:
     // The smoothed reduction in dB, and as the readout shows it ("6.0 dB").
     float reductionDb() const noexcept;
     juce::String getReductionText() const;
+    // decibels with one decimal and " dB", as juce::String (decibels, 1) + " dB" writes it.
+    static juce::String decibelText (float decibels);
 
     // The sidechain spectrum at frequency, linearly interpolated, relative to the normaliser.
     float linearSidechainAt (float frequency) const noexcept;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 using Quorvane::AnalyzerFilters;
 using Quorvane::AnalyzerFrame;
@@ -113,4 +114,22 @@ TEST (AnalyzerModel, NonFiniteMagnitudesReadAsSilence)
     }
     EXPECT_EQ (model.getSidechainNormaliser(), 0.0f);
     EXPECT_EQ (model.getReductionText(), "0.9 dB");
+}
+
+// The readout's own formatting against JUCE's: every step of 1/80 dB up to 100 dB (exact binary
+// halves among them, which round to even), near-zero negatives, large values and non-finite ones.
+TEST (AnalyzerModel, DecibelTextIsWhatJuceWritesWithOneDecimal)
+{
+    std::vector<float> values { -0.0004f, -0.05f, -0.0f, 0.04999f, 0.05f, 0.95f, 9.95f, 99.95f, 123456.789f, 1.0e20f,
+                                std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(),
+                                std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN() };
+    for (int i = 0; i <= 8000; ++i)
+        values.push_back ((float) i / 80.0f);
+
+    for (const auto value : values)
+        EXPECT_EQ (AnalyzerModel::decibelText (value), juce::String (value, 1) + " dB") << value;
+
+    EXPECT_EQ (AnalyzerModel::decibelText (6.0f), "6.0 dB");
+    EXPECT_EQ (AnalyzerModel::decibelText (0.25f), juce::String ("0.2 dB"));
 }
