@@ -40,7 +40,7 @@ void EditorBackdrop::resize (const EditorLayout& layout, int newWidth, int newHe
     mixedArea.clear();
 }
 
-const juce::Image& EditorBackdrop::imageFor (float glow, const juce::RectangleList<int>& area)
+void EditorBackdrop::settle (float glow)
 {
     const juce::Rectangle<int> bounds { width, height };
     if (! backdropDim.isValid() || backdropDim.getBounds() != bounds)
@@ -56,34 +56,46 @@ const juce::Image& EditorBackdrop::imageFor (float glow, const juce::RectangleLi
         backdropGlow = glow;
         mixedArea.clear();
     }
+}
 
+const juce::Image& EditorBackdrop::imageFor (float glow, const juce::RectangleList<int>& area)
+{
+    settle (glow);
     auto missing = area;
-    missing.clipTo (bounds);
+    missing.clipTo (juce::Rectangle<int> { width, height });
     missing.subtract (mixedArea);
     if (! missing.isEmpty())
     {
-        mix (missing);
+        juce::Image::BitmapData mixed (backdrop, juce::Image::BitmapData::writeOnly);
+        mix (mixed, {}, missing);
         mixedArea.add (missing);
     }
     return backdrop;
 }
 
-void EditorBackdrop::mix (const juce::RectangleList<int>& area)
+void EditorBackdrop::mixInto (juce::Image::BitmapData& target, juce::Point<int> origin, const juce::RectangleList<int>& area, float glow)
+{
+    settle (glow);
+    auto within = area;
+    within.clipTo (juce::Rectangle<int> { width, height });
+    mix (target, origin, within);
+}
+
+void EditorBackdrop::mix (juce::Image::BitmapData& target, juce::Point<int> origin, const juce::RectangleList<int>& area) const
 {
     const auto weight = juce::jlimit (0, 256, juce::roundToInt (backdropGlow * 256.0f));
 
     const juce::Image::BitmapData dim (backdropDim, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData bright (backdropBright, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData mixed (backdrop, juce::Image::BitmapData::writeOnly);
 
     for (const auto& r : area)
     {
-        const auto rowBytes = (size_t) r.getWidth() * (size_t) mixed.pixelStride;
+        const auto rowBytes = (size_t) r.getWidth() * (size_t) dim.pixelStride;
         for (int y = r.getY(); y < r.getBottom(); ++y)
         {
             const auto* from = dim.getPixelPointer (r.getX(), y);
             const auto* to = bright.getPixelPointer (r.getX(), y);
-            auto* out = mixed.getPixelPointer (r.getX(), y);
+            auto* out = target.getPixelPointer (r.getX() + origin.x, y + origin.y);
             for (size_t i = 0; i < rowBytes; ++i)
                 out[i] = (juce::uint8) (((unsigned) from[i] * (unsigned) (256 - weight) + (unsigned) to[i] * (unsigned) weight + 128u) >> 8);
         }

@@ -10,7 +10,8 @@ namespace Quorvane
 // background texture at an opacity that rises with the glow, the top shade, the displays' and the
 // title's glows and the version line. The analyzer repaints its area some sixty times a second
 // and the envelope display thirty; each of those repaints starts with this picture, so it costs
-// one opaque copy instead of the blends of every layer. Every layer is drawn over the one before,
+// one opaque copy (or one mix straight into the window's pixels) instead of the blends of every
+// layer. Every layer is drawn over the one before,
 // so each pixel is an affine function of the texture's opacity: the backdrop for any glow is mixed
 // from the two composed once per size at no glow and at full glow. Message thread only.
 class EditorBackdrop
@@ -28,13 +29,22 @@ public:
     // up to date: the rest may still show an earlier glow.
     const juce::Image& imageFor (float glow, const juce::RectangleList<int>& area);
 
+    // The same pixels mixed straight into target, an ARGB image's pixels, within area (in the
+    // window's pixels): the window's pixel (x, y) is target's at origin + (x, y). Saves the copy
+    // where the window is drawn into an image in memory.
+    void mixInto (juce::Image::BitmapData& target, juce::Point<int> origin, const juce::RectangleList<int>& area, float glow);
+
     // The backdrop composed at glowLevel, from scratch.
     juce::Image compose (float glowLevel) const;
 
     const juce::Image& getTexture() const noexcept { return backgroundImage; }
 
 private:
-    void mix (const juce::RectangleList<int>& area);
+    // Composes the two backdrops for this size when there are none yet, and takes glow as the
+    // level mixed when it moved by more than a repaint step since.
+    void settle (float glow);
+    // Mixes the backdrop at the settled level within area into target, at origin.
+    void mix (juce::Image::BitmapData& target, juce::Point<int> origin, const juce::RectangleList<int>& area) const;
 
     int width = 0;
     int height = 0;

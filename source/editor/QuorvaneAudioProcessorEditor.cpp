@@ -550,7 +550,17 @@ void QuorvaneAudioProcessorEditor::paint (juce::Graphics& g)
 
     // The backdrop is mixed again when the window changed size or the glow moved by more than a
     // repaint step since it was mixed, and then only where the window paints it: every region
-    // painted between two glow repaints shows the same brightness.
+    // painted between two glow repaints shows the same brightness. Where the window is drawn into
+    // an ARGB image in memory, it is mixed straight into that image's pixels.
+    if (auto target = contextPixels (g); target && target->image.getFormat() == juce::Image::ARGB)
+    {
+        auto area = target->clip;
+        area.offsetAll (-target->origin);
+        area.clipTo (painted);
+        juce::Image::BitmapData pixels (target->image, juce::Image::BitmapData::readWrite);
+        backdrop.mixInto (pixels, target->origin, area, glow);
+        return;
+    }
     drawOpaqueImage (g, backdrop.imageFor (glow, painted), {}, painted);
 }
 

@@ -255,7 +255,8 @@ TEST_F (EditorShell, BackgroundBrightensWithTheGlow)
 }
 
 // The window paints its backdrop from two compositions made once per size; for any glow it must
-// look like the backdrop composed for that glow directly.
+// look like the backdrop composed for that glow directly, whether it is mixed straight into the
+// pixels (an ARGB image, as a window's repaint on Linux) or copied from a picture (an RGB one).
 TEST_F (EditorShell, BackdropForAnyGlowMatchesOneComposedForIt)
 {
     for (const auto& size : { juce::Point<int> (780, 740), juce::Point<int> (390, 370) })
@@ -270,10 +271,18 @@ TEST_F (EditorShell, BackdropForAnyGlowMatchesOneComposedForIt)
                 hidden.add (child);
             }
 
-        for (const auto glow : { 0.0f, 0.37f, 0.81f, 1.0f })
+        for (const auto& [glow, format] : { std::pair (0.0f, juce::Image::RGB), std::pair (0.37f, juce::Image::RGB),
+                                           std::pair (0.81f, juce::Image::RGB), std::pair (1.0f, juce::Image::RGB),
+                                           std::pair (0.0f, juce::Image::ARGB), std::pair (0.37f, juce::Image::ARGB),
+                                           std::pair (0.81f, juce::Image::ARGB), std::pair (1.0f, juce::Image::ARGB) })
         {
+            SCOPED_TRACE (format == juce::Image::RGB ? "RGB" : "ARGB");
             inspector.glow() = glow;
-            const auto painted = editor.createComponentSnapshot (editor.getLocalBounds());
+            juce::Image painted (format, size.x, size.y, true);
+            {
+                juce::Graphics g (painted);
+                editor.paintEntireComponent (g, false);
+            }
             const auto composed = inspector.composeBackdrop (glow);
             int worst = 0;
             for (int y = 0; y < size.y; ++y)
