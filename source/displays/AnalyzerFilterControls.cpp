@@ -1,5 +1,6 @@
 #include "AnalyzerFilterControls.h"
 
+#include "KeptPicture.h"
 #include "Palette.h"
 #include "ParameterMenu.h"
 #include "engine/DisplayFeeds.h"
@@ -130,7 +131,7 @@ AnalyzerFilterControls::AnalyzerFilterControls()
     // The view repaints the strips the spectra moved in, and a box they cut is painted whole: the
     // boxes keep their pictures instead of laying out their text again each time.
     for (auto* box : std::initializer_list<juce::Component*> { &fftSizeBox, &hpSlopeBox, &lpSlopeBox, &listenToggle })
-        box->setBufferedToImage (true);
+        KeptPicture::keep (*box);
     setupAccessibleAreas();
     setOpaque (false);
 }

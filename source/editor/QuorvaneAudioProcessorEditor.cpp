@@ -1,5 +1,6 @@
 #include "editor/QuorvaneAudioProcessorEditor.h"
 
+#include "displays/KeptPicture.h"
 #include "displays/OpaqueCopy.h"
 #include "displays/Palette.h"
 #include "displays/ParameterMenu.h"
@@ -163,7 +164,7 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
     // picture and is only composited again.
     for (auto* control : std::initializer_list<juce::Component*> { &titleLabel, &spectralButton, &lookaheadKnob, &outputSlider, &lookaheadLabel,
                                                                    &outputLabel, &presetBox, &undoButton, &redoButton, &compareButton, &copyButton })
-        control->setBufferedToImage (true);
+        KeptPicture::keep (*control);
 
     constrainer.setFixedAspectRatio (static_cast<double> (EditorLayout::designWidth) / EditorLayout::designHeight);
     constrainer.setMinimumSize (EditorLayout::designWidth / 2, EditorLayout::designHeight / 2);
