@@ -4,6 +4,7 @@
 #include "editor/BackgroundTexture.h"
 #include "editor/EditorDecorations.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Quorvane
@@ -35,32 +36,99 @@ void EditorBackdrop::resize (const EditorLayout& layout, int newWidth, int newHe
         EditorDecorations::paintTitleGlow (g, title, scale);
     }
 
+    // Composed at the first paint of this size, each tile at the glow last moved to.
     backdropDim = {};
-    backdropGlow = -1.0f;
     mixedArea.clear();
 }
 
-void EditorBackdrop::settle (float glow)
+int EditorBackdrop::weightFor (float glow) noexcept
+{
+    return juce::jlimit (0, 256, juce::roundToInt (glow * 256.0f));
+}
+
+void EditorBackdrop::settle()
 {
     const juce::Rectangle<int> bounds { width, height };
-    if (! backdropDim.isValid() || backdropDim.getBounds() != bounds)
-    {
-        backdropDim = compose (0.0f);
-        backdropBright = compose (1.0f);
-        backdrop = juce::Image (juce::Image::ARGB, width, height, false);
-        mixedArea.clear();
-    }
+    if (backdropDim.isValid() && backdropDim.getBounds() == bounds)
+        return;
 
-    if (std::abs (glow - backdropGlow) > glowRepaintStep)
+    backdropDim = compose (0.0f);
+    backdropBright = compose (1.0f);
+    backdrop = juce::Image (juce::Image::ARGB, width, height, false);
+    mixedArea.clear();
+
+    tilesAcross = (width + tileSize - 1) / tileSize;
+    tilesDown = (height + tileSize - 1) / tileSize;
+    tileWeights.assign ((size_t) (tilesAcross * tilesDown), glowWeight);
+    measureReach();
+}
+
+void EditorBackdrop::measureReach()
+{
+    tileReach.assign (tileWeights.size(), 0);
+    const juce::Image::BitmapData dim (backdropDim, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData bright (backdropBright, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < height; ++y)
     {
-        backdropGlow = glow;
-        mixedArea.clear();
+        const auto* from = dim.getLinePointer (y);
+        const auto* to = bright.getLinePointer (y);
+        auto* reach = tileReach.data() + (size_t) (y / tileSize) * (size_t) tilesAcross;
+        for (int x = 0; x < width; ++x)
+            for (int channel = 0; channel < dim.pixelStride; ++channel)
+            {
+                const auto i = (size_t) (x * dim.pixelStride + channel);
+                const auto difference = (juce::uint8) std::abs ((int) from[i] - (int) to[i]);
+                auto& tile = reach[x / tileSize];
+                tile = std::max (tile, difference);
+            }
     }
 }
 
-const juce::Image& EditorBackdrop::imageFor (float glow, const juce::RectangleList<int>& area)
+juce::Rectangle<int> EditorBackdrop::tileBounds (int column, int row) const noexcept
 {
-    settle (glow);
+    return juce::Rectangle<int> (column * tileSize, row * tileSize, tileSize, tileSize).getIntersection ({ width, height });
+}
+
+juce::RectangleList<int> EditorBackdrop::moveGlow (float glow)
+{
+    glowWeight = weightFor (glow);
+    juce::RectangleList<int> moved;
+    if (! backdropDim.isValid())
+        return moved;
+
+    // Mixed at weights w and w', a pixel whose two backdrops differ by d lies d × |w - w'| / 256
+    // apart before rounding: up to 256, that is at most one level after it. A tile is mixed again
+    // only when some pixel of it would move further.
+    for (int row = 0; row < tilesDown; ++row)
+    {
+        auto runStart = -1;
+        for (int column = 0; column <= tilesAcross; ++column)
+        {
+            auto moves = false;
+            if (column < tilesAcross)
+            {
+                auto& weight = tileWeights[(size_t) (row * tilesAcross + column)];
+                moves = (int) tileReach[(size_t) (row * tilesAcross + column)] * std::abs (glowWeight - weight) > 256;
+                if (moves)
+                    weight = glowWeight;
+            }
+            if (moves && runStart < 0)
+                runStart = column;
+            else if (! moves && runStart >= 0)
+            {
+                moved.add (tileBounds (runStart, row).getUnion (tileBounds (column - 1, row)));
+                runStart = -1;
+            }
+        }
+    }
+    moved.consolidate();
+    mixedArea.subtract (moved);
+    return moved;
+}
+
+const juce::Image& EditorBackdrop::imageFor (const juce::RectangleList<int>& area)
+{
+    settle();
     auto missing = area;
     missing.clipTo (juce::Rectangle<int> { width, height });
     missing.subtract (mixedArea);
@@ -73,9 +141,9 @@ const juce::Image& EditorBackdrop::imageFor (float glow, const juce::RectangleLi
     return backdrop;
 }
 
-void EditorBackdrop::mixInto (juce::Image::BitmapData& target, juce::Point<int> origin, const juce::RectangleList<int>& area, float glow)
+void EditorBackdrop::mixInto (juce::Image::BitmapData& target, juce::Point<int> origin, const juce::RectangleList<int>& area)
 {
-    settle (glow);
+    settle();
     auto within = area;
     within.clipTo (juce::Rectangle<int> { width, height });
     mix (target, origin, within);
@@ -83,21 +151,27 @@ void EditorBackdrop::mixInto (juce::Image::BitmapData& target, juce::Point<int> 
 
 void EditorBackdrop::mix (juce::Image::BitmapData& target, juce::Point<int> origin, const juce::RectangleList<int>& area) const
 {
-    const auto weight = juce::jlimit (0, 256, juce::roundToInt (backdropGlow * 256.0f));
-
     const juce::Image::BitmapData dim (backdropDim, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData bright (backdropBright, juce::Image::BitmapData::readOnly);
 
     for (const auto& r : area)
     {
-        const auto rowBytes = (size_t) r.getWidth() * (size_t) dim.pixelStride;
         for (int y = r.getY(); y < r.getBottom(); ++y)
         {
-            const auto* from = dim.getPixelPointer (r.getX(), y);
-            const auto* to = bright.getPixelPointer (r.getX(), y);
-            auto* out = target.getPixelPointer (r.getX() + origin.x, y + origin.y);
-            for (size_t i = 0; i < rowBytes; ++i)
-                out[i] = (juce::uint8) (((unsigned) from[i] * (unsigned) (256 - weight) + (unsigned) to[i] * (unsigned) weight + 128u) >> 8);
+            const auto* weights = tileWeights.data() + (size_t) (y / tileSize) * (size_t) tilesAcross;
+            // Each tile's part of the row at the tile's weight.
+            for (int x = r.getX(); x < r.getRight();)
+            {
+                const auto end = std::min (r.getRight(), (x / tileSize + 1) * tileSize);
+                const auto weight = (unsigned) weights[x / tileSize];
+                const auto bytes = (size_t) (end - x) * (size_t) dim.pixelStride;
+                const auto* from = dim.getPixelPointer (x, y);
+                const auto* to = bright.getPixelPointer (x, y);
+                auto* out = target.getPixelPointer (x + origin.x, y + origin.y);
+                for (size_t i = 0; i < bytes; ++i)
+                    out[i] = (juce::uint8) (((unsigned) from[i] * (256u - weight) + (unsigned) to[i] * weight + 128u) >> 8);
+                x = end;
+            }
         }
     }
 }

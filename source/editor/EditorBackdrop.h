@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace Quorvane
 {
 // Everything the window paints beneath its children, for one glow level: the frame colour, the
@@ -13,26 +15,37 @@ namespace Quorvane
 // one opaque copy (or one mix straight into the window's pixels) instead of the blends of every
 // layer. Every layer is drawn over the one before,
 // so each pixel is an affine function of the texture's opacity: the backdrop for any glow is mixed
-// from the two composed once per size at no glow and at full glow. Message thread only.
+// from the two composed once per size at no glow and at full glow.
+//
+// The glow moves with the ducking, but most of the backdrop hardly changes with it: the texture
+// fades out toward the centre, and where it shows, the two compositions differ by a few levels.
+// So the backdrop is kept in tiles, each mixed at a glow of its own, and a move of the glow
+// reaches only the tiles where it shows: where some pixel would change by more than one level.
+// Every pixel on screen is thus within one level of the backdrop mixed at the current glow.
+// Message thread only.
 class EditorBackdrop
 {
 public:
-    // A smaller move of the glow is below one level of the texture's alpha.
-    static constexpr float glowRepaintStep = 0.008f;
+    // The side of a tile, in the window's pixels.
+    static constexpr int tileSize = 32;
 
     // Renders the texture and the glows for a window of this layout and size, with the title as
-    // laid out; an empty size keeps what there is.
+    // laid out; an empty size keeps what there is. The backdrop is composed when first painted,
+    // every tile at the glow last moved to.
     void resize (const EditorLayout& layout, int width, int height, const juce::Label& title);
 
-    // The backdrop at glow (0..1), composed again when the size changed or the glow moved by
-    // more than a repaint step since it was composed. Only the pixels within area are sure to be
-    // up to date: the rest may still show an earlier glow.
-    const juce::Image& imageFor (float glow, const juce::RectangleList<int>& area);
+    // Moves the glow (0..1) and returns the tiles (in the window's pixels) that now show it and
+    // must be painted again; empty while nothing has been painted at this size.
+    juce::RectangleList<int> moveGlow (float glow);
+
+    // The backdrop, each tile at its glow. Only the pixels within area are sure to be up to date:
+    // the rest may still show an earlier glow.
+    const juce::Image& imageFor (const juce::RectangleList<int>& area);
 
     // The same pixels mixed straight into target, an ARGB image's pixels, within area (in the
     // window's pixels): the window's pixel (x, y) is target's at origin + (x, y). Saves the copy
     // where the window is drawn into an image in memory.
-    void mixInto (juce::Image::BitmapData& target, juce::Point<int> origin, const juce::RectangleList<int>& area, float glow);
+    void mixInto (juce::Image::BitmapData& target, juce::Point<int> origin, const juce::RectangleList<int>& area);
 
     // The backdrop composed at glowLevel, from scratch.
     juce::Image compose (float glowLevel) const;
@@ -40,10 +53,14 @@ public:
     const juce::Image& getTexture() const noexcept { return backgroundImage; }
 
 private:
-    // Composes the two backdrops for this size when there are none yet, and takes glow as the
-    // level mixed when it moved by more than a repaint step since.
-    void settle (float glow);
-    // Mixes the backdrop at the settled level within area into target, at origin.
+    static int weightFor (float glow) noexcept;
+    // Composes the two backdrops for this size when there are none yet, with every tile at the
+    // glow last moved to.
+    void settle();
+    // The largest difference of any colour channel between the two backdrops within each tile.
+    void measureReach();
+    juce::Rectangle<int> tileBounds (int column, int row) const noexcept;
+    // Mixes each tile's part of area into target, at origin.
     void mix (juce::Image::BitmapData& target, juce::Point<int> origin, const juce::RectangleList<int>& area) const;
 
     int width = 0;
@@ -58,8 +75,13 @@ private:
     juce::Image titleGlowImage;
 
     juce::Image backdrop, backdropDim, backdropBright;
-    float backdropGlow = -1.0f;
-    // The part of the backdrop mixed for backdropGlow; the window paints only part of it at a time.
+    // The glow as a mixing weight out of 256: the one last moved to, and each tile's.
+    int glowWeight = 0;
+    int tilesAcross = 0, tilesDown = 0;
+    std::vector<int> tileWeights;
+    std::vector<juce::uint8> tileReach;
+    // The part of the backdrop picture mixed at its tiles' weights; the window paints only part
+    // of it at a time.
     juce::RectangleList<int> mixedArea;
 };
 } // namespace Quorvane

@@ -395,11 +395,7 @@ void QuorvaneAudioProcessorEditor::timerCallback()
     const auto meterValues = processor.getDisplayFeeds().readMeter();
     const auto target = juce::jlimit (0.0f, 1.0f, 1.6f * meterValues.reduction);
     glow += (target - glow) * glowRise;
-    if (std::abs (glow - lastPaintedGlow) > EditorBackdrop::glowRepaintStep)
-    {
-        lastPaintedGlow = glow;
-        repaintBackdrop();
-    }
+    repaintBackdrop();
 
     const auto enabled = parameterValue (enabledID, 1.0f) > 0.5f;
     sidechainNode.setConnected (processor.isSidechainConnected());
@@ -524,10 +520,11 @@ juce::RectangleList<int> QuorvaneAudioProcessorEditor::opaqueChildArea() const
 
 void QuorvaneAudioProcessorEditor::repaintBackdrop()
 {
-    // The glow changes only what the backdrop shows; the displays' opaque insides, and everything
-    // above them, look the same, so the analyzer, the envelope display and the panel's knobs are
-    // not painted again for it.
-    juce::RectangleList<int> region (getLocalBounds());
+    // The glow changes only what the backdrop shows, and of that only the tiles where it moves
+    // some pixel by more than a level; the displays' opaque insides, and everything above them,
+    // look the same, so the analyzer, the envelope display and the panel's knobs are not painted
+    // again for it.
+    auto region = backdrop.moveGlow (glow);
     region.subtract (opaqueChildArea());
     for (const auto& area : region)
         repaint (area);
@@ -549,20 +546,19 @@ void QuorvaneAudioProcessorEditor::paint (juce::Graphics& g)
     juce::RectangleList<int> painted (g.getClipBounds());
     painted.subtract (opaqueChildArea());
 
-    // The backdrop is mixed again when the window changed size or the glow moved by more than a
-    // repaint step since it was mixed, and then only where the window paints it: every region
-    // painted between two glow repaints shows the same brightness. Where the window is drawn into
-    // an ARGB image in memory, it is mixed straight into that image's pixels.
+    // Each tile of the backdrop shows the glow it was last repainted for, so every region painted
+    // between two of its glow repaints shows the same brightness. Where the window is drawn into
+    // an ARGB image in memory, the backdrop is mixed straight into that image's pixels.
     if (auto target = contextPixels (g); target && target->image.getFormat() == juce::Image::ARGB)
     {
         auto area = target->clip;
         area.offsetAll (-target->origin);
         area.clipTo (painted);
         juce::Image::BitmapData pixels (target->image, juce::Image::BitmapData::readWrite);
-        backdrop.mixInto (pixels, target->origin, area, glow);
+        backdrop.mixInto (pixels, target->origin, area);
         return;
     }
-    drawOpaqueImage (g, backdrop.imageFor (glow, painted), {}, painted);
+    drawOpaqueImage (g, backdrop.imageFor (painted), {}, painted);
 }
 
 void QuorvaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)

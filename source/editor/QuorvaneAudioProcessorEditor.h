@@ -99,7 +99,6 @@ private:
     juce::ComponentBoundsConstrainer constrainer;
     EditorBackdrop backdrop;
     float glow = 0.0f;
-    float lastPaintedGlow = -1.0f;
     PresetBar presetBox;
     HistoryButton undoButton { HistoryButton::Glyph::undo, "Undo" };
     HistoryButton redoButton { HistoryButton::Glyph::redo, "Redo" };

@@ -37,6 +37,12 @@ public:
     const juce::String& bannerText() const { return editor.bannerText; }
     int bannerCountdown() const { return editor.bannerCountdown; }
     float& glow() { return editor.glow; }
+    // The glow as the timer leaves it, without the timer's smoothing.
+    void showGlow (float level)
+    {
+        editor.glow = level;
+        editor.repaintBackdrop();
+    }
     juce::Image composeBackdrop (float glowLevel) const { return editor.backdrop.compose (glowLevel); }
     juce::RectangleList<int> opaqueChildArea() const { return editor.opaqueChildArea(); }
     SpectrumAnalyzer& analyzer() { return editor.analyzer; }
@@ -238,7 +244,7 @@ TEST_F (EditorShell, BackgroundBrightensWithTheGlow)
 
     auto brightnessAt = [&] (float glow)
     {
-        inspector.glow() = glow;
+        inspector.showGlow (glow);
         const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
         const auto c = image.getPixelAt (probe.x, probe.y);
         return c.getRed() + c.getGreen() + c.getBlue();
@@ -277,7 +283,7 @@ TEST_F (EditorShell, BackdropForAnyGlowMatchesOneComposedForIt)
                                            std::pair (0.81f, juce::Image::ARGB), std::pair (1.0f, juce::Image::ARGB) })
         {
             SCOPED_TRACE (format == juce::Image::RGB ? "RGB" : "ARGB");
-            inspector.glow() = glow;
+            inspector.showGlow (glow);
             juce::Image painted (format, size.x, size.y, true);
             {
                 juce::Graphics g (painted);
@@ -293,8 +299,9 @@ TEST_F (EditorShell, BackdropForAnyGlowMatchesOneComposedForIt)
                                         std::abs (a.getBlue() - b.getBlue()) });
                     ASSERT_EQ (a.getAlpha(), 255) << x << "," << y;
                 }
-            // Rounding in each layer is the only difference.
-            EXPECT_LE (worst, 2) << size.toString() << " glow " << glow;
+            // Rounding in each layer makes up to two levels; a tile where the last move shifted
+            // no pixel by more than a level keeps its earlier glow, one more.
+            EXPECT_LE (worst, 3) << size.toString() << " glow " << glow;
         }
 
         for (auto* child : hidden)
@@ -427,17 +434,41 @@ TEST_F (EditorShell, TicksRepaintOnlyWhatChanged)
         inspector.tick();
         EXPECT_TRUE (recorder->areas.isEmpty()) << recorder->areas.getBounds().toString();
 
-        // The glow moves: everything but the displays' covered insides.
+        // The glow moves, once the window has shown its backdrop: every pixel of the backdrop
+        // that it changes by more than the layers' rounding (two levels) and the level a tile may
+        // lag behind, and nothing of the displays' covered insides. Where the texture fades out
+        // the glow does not show, so that part is left as it is.
+        {
+            juce::Image screen (juce::Image::ARGB, size.x, size.y, true);
+            juce::Graphics g (screen);
+            editor.paintEntireComponent (g, false);
+        }
+        const auto before = inspector.composeBackdrop (inspector.glow());
         inspector.glow() = 0.5f;
         inspector.tick();
+        const auto after = inspector.composeBackdrop (inspector.glow());
         const auto covered = inspector.opaqueChildArea();
         ASSERT_FALSE (covered.isEmpty());
         EXPECT_FALSE (recorder->areas.intersects (covered));
-        juce::RectangleList<int> expected (editor.getLocalBounds());
-        expected.subtract (covered);
-        auto missing = expected;
-        missing.subtract (recorder->areas);
-        EXPECT_TRUE (missing.isEmpty()) << missing.getBounds().toString();
+        auto missed = 0, changed = 0;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+            {
+                const auto a = before.getPixelAt (x, y), b = after.getPixelAt (x, y);
+                const auto moved = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                               std::abs (a.getBlue() - b.getBlue()) });
+                if (moved > 3 && ! covered.containsPoint (x, y))
+                {
+                    ++changed;
+                    missed += recorder->areas.containsPoint (x, y) ? 0 : 1;
+                }
+            }
+        EXPECT_GT (changed, 1000);
+        EXPECT_EQ (missed, 0);
+        juce::RectangleList<int> backdropArea (editor.getLocalBounds());
+        backdropArea.subtract (covered);
+        backdropArea.subtract (recorder->areas);
+        EXPECT_FALSE (backdropArea.isEmpty());
 
         // The banner: its box and outline, on every tick until it has gone.
         recorder->areas.clear();
@@ -481,7 +512,8 @@ TEST_F (EditorShell, AGlowRepaintShowsTheSamePictureAsACompletePaint)
         juce::Image shown (juce::Image::ARGB, size.x, size.y, true);
         paintInto (shown, editor.getLocalBounds());
 
-        for (const auto glow : { 0.6f, 0.25f, 1.0f })
+        // Each move is far enough to show in most of the backdrop's tiles.
+        for (const auto glow : { 0.9f, 0.1f, 1.0f })
         {
             recorder->areas.clear();
             inspector.glow() = glow;
