@@ -512,15 +512,20 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
     const auto cornerLeftEnd = small ? width : corner;
     const auto cornerRightStart = small ? width : width - corner;
 
+    // The strokes are rasterised once over all of the area: a pixel's coverage does not depend on
+    // the area it is rasterised in, and the narrow strips would each rasterise again the segments
+    // reaching into them.
+    const auto reach = area.getBounds().getIntersection (getLocalBounds());
+    if (withSidechain)
+        sidechainRaster.rasteriseStroke (reach);
+    if (withOutput)
+        outputRaster.rasteriseStroke (reach);
+
     for (auto r : area)
     {
         r = r.getIntersection (getLocalBounds());
         const auto x0 = r.getX();
         const auto x1 = r.getRight();
-        if (withSidechain)
-            sidechainRaster.rasteriseStroke (r);
-        if (withOutput)
-            outputRaster.rasteriseStroke (r);
         // Rows of the area clear of a curve's edge are wholly on one side of it.
         const auto sidechainEdge = withSidechain ? sidechainRaster.edgeRows (x0, x1) : juce::Range<int>();
         const auto outputEdge = withOutput ? outputRaster.edgeRows (x0, x1) : juce::Range<int>();
