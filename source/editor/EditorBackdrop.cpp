@@ -99,29 +99,44 @@ juce::RectangleList<int> EditorBackdrop::moveGlow (float glow)
     // Mixed at weights w and w', a pixel whose two backdrops differ by d lies d × |w - w'| / 256
     // apart before rounding: up to 256, that is at most one level after it. A tile is mixed again
     // only when some pixel of it would move further.
-    for (int row = 0; row < tilesDown; ++row)
+    const auto moves = [this] (size_t tile) { return (int) tileReach[tile] * std::abs (glowWeight - tileWeights[tile]) > 256; };
+    size_t count = 0;
+    for (size_t tile = 0; tile < tileWeights.size(); ++tile)
+        if (moves (tile))
+            ++count;
+    if (count == 0)
+        return moved;
+
+    // Every rectangle the window repaints costs it a clear, a copy to the screen and a clip for
+    // everything drawn within it: where most tiles move, the whole backdrop is mixed again at the
+    // new glow, in the few rectangles the window's children leave.
+    if (2 * count > tileWeights.size())
     {
-        auto runStart = -1;
-        for (int column = 0; column <= tilesAcross; ++column)
+        std::fill (tileWeights.begin(), tileWeights.end(), glowWeight);
+        moved.add ({ width, height });
+    }
+    else
+    {
+        for (int row = 0; row < tilesDown; ++row)
         {
-            auto moves = false;
-            if (column < tilesAcross)
+            auto runStart = -1;
+            for (int column = 0; column <= tilesAcross; ++column)
             {
-                auto& weight = tileWeights[(size_t) (row * tilesAcross + column)];
-                moves = (int) tileReach[(size_t) (row * tilesAcross + column)] * std::abs (glowWeight - weight) > 256;
-                if (moves)
-                    weight = glowWeight;
-            }
-            if (moves && runStart < 0)
-                runStart = column;
-            else if (! moves && runStart >= 0)
-            {
-                moved.add (tileBounds (runStart, row).getUnion (tileBounds (column - 1, row)));
-                runStart = -1;
+                const auto tile = (size_t) (row * tilesAcross + column);
+                const auto moving = column < tilesAcross && moves (tile);
+                if (moving)
+                    tileWeights[tile] = glowWeight;
+                if (moving && runStart < 0)
+                    runStart = column;
+                else if (! moving && runStart >= 0)
+                {
+                    moved.add (tileBounds (runStart, row).getUnion (tileBounds (column - 1, row)));
+                    runStart = -1;
+                }
             }
         }
+        moved.consolidate();
     }
-    moved.consolidate();
     mixedArea.subtract (moved);
     return moved;
 }

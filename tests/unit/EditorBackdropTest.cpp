@@ -101,7 +101,8 @@ TEST (EditorBackdrop, WhatAGlowMoveRepaintsKeepsTheScreenWithinALevel)
                 ++partialMoves;
         }
         // Where the texture is faint or absent the glow shows little or nothing: the small moves
-        // leave much of the backdrop as it is.
+        // leave much of the backdrop as it is. (A jump moves most tiles, and then the whole
+        // backdrop is mixed again.)
         EXPECT_GT (partialMoves, 20);
     }
 }

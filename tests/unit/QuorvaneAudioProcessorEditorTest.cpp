@@ -436,8 +436,7 @@ TEST_F (EditorShell, TicksRepaintOnlyWhatChanged)
 
         // The glow moves, once the window has shown its backdrop: every pixel of the backdrop
         // that it changes by more than the layers' rounding (two levels) and the level a tile may
-        // lag behind, and nothing of the displays' covered insides. Where the texture fades out
-        // the glow does not show, so that part is left as it is.
+        // lag behind, and nothing of the displays' covered insides.
         {
             juce::Image screen (juce::Image::ARGB, size.x, size.y, true);
             juce::Graphics g (screen);
@@ -465,10 +464,6 @@ TEST_F (EditorShell, TicksRepaintOnlyWhatChanged)
             }
         EXPECT_GT (changed, 1000);
         EXPECT_EQ (missed, 0);
-        juce::RectangleList<int> backdropArea (editor.getLocalBounds());
-        backdropArea.subtract (covered);
-        backdropArea.subtract (recorder->areas);
-        EXPECT_FALSE (backdropArea.isEmpty());
 
         // The banner: its box and outline, on every tick until it has gone.
         recorder->areas.clear();
