@@ -117,8 +117,13 @@ juce::RectangleList<int> EditorBackdrop::moveGlow (float glow)
     }
     else
     {
+        // Runs of moving tiles along each row of tiles; a run over the same columns as one in the
+        // row above lengthens that one.
+        runs.clear();
+        size_t aboveStart = 0, aboveEnd = 0;
         for (int row = 0; row < tilesDown; ++row)
         {
+            const auto rowStart = runs.size();
             auto runStart = -1;
             for (int column = 0; column <= tilesAcross; ++column)
             {
@@ -127,15 +132,32 @@ juce::RectangleList<int> EditorBackdrop::moveGlow (float glow)
                 if (moving)
                     tileWeights[tile] = glowWeight;
                 if (moving && runStart < 0)
+                {
                     runStart = column;
+                }
                 else if (! moving && runStart >= 0)
                 {
-                    moved.add (tileBounds (runStart, row).getUnion (tileBounds (column - 1, row)));
+                    auto run = tileBounds (runStart, row).getUnion (tileBounds (column - 1, row));
+                    for (auto i = aboveStart; i < aboveEnd; ++i)
+                    {
+                        if (runs[i].getX() == run.getX() && runs[i].getRight() == run.getRight())
+                        {
+                            // Carried into this row's runs, where the next row looks for it.
+                            run = runs[i].withBottom (run.getBottom());
+                            runs[i] = {};
+                            break;
+                        }
+                    }
+                    runs.push_back (run);
                     runStart = -1;
                 }
             }
+            aboveStart = rowStart;
+            aboveEnd = runs.size();
         }
-        moved.consolidate();
+        for (const auto& run : runs)
+            if (! run.isEmpty())
+                moved.addWithoutMerging (run);
     }
     mixedArea.subtract (moved);
     return moved;
@@ -174,11 +196,15 @@ void EditorBackdrop::mix (juce::Image::BitmapData& target, juce::Point<int> orig
         for (int y = r.getY(); y < r.getBottom(); ++y)
         {
             const auto* weights = tileWeights.data() + (size_t) (y / tileSize) * (size_t) tilesAcross;
-            // Each tile's part of the row at the tile's weight.
+            // Each tile's part of the row at the tile's weight; neighbours at the same weight (all
+            // of them, once the whole backdrop has moved) in one go.
             for (int x = r.getX(); x < r.getRight();)
             {
-                const auto end = std::min (r.getRight(), (x / tileSize + 1) * tileSize);
                 const auto weight = (unsigned) weights[x / tileSize];
+                auto tile = x / tileSize + 1;
+                while (tile < tilesAcross && tile * tileSize < r.getRight() && (unsigned) weights[tile] == weight)
+                    ++tile;
+                const auto end = std::min (r.getRight(), tile * tileSize);
                 const auto bytes = (size_t) (end - x) * (size_t) dim.pixelStride;
                 const auto* from = dim.getPixelPointer (x, y);
                 const auto* to = bright.getPixelPointer (x, y);
