@@ -8,6 +8,7 @@
 #include "engine/TriggerInputs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace Quorvane
@@ -131,8 +132,19 @@ void EnvelopeVisualizer::paint (juce::Graphics& g)
     {
         // Straight into the pixels the context draws to, within its clip.
         juce::Image::BitmapData pixels (target->image, juce::Image::BitmapData::readWrite);
+        auto lineShows = false;
+        const auto line = gainLineBounds();
         for (const auto& r : target->clip)
-            renderRectangle (pixels, target->origin, (r - target->origin).getIntersection (getLocalBounds()), true);
+        {
+            const auto piece = (r - target->origin).getIntersection (getLocalBounds());
+            renderRectangle (pixels, target->origin, piece, true);
+            lineShows = lineShows || piece.intersects (line);
+        }
+        // The window repaints the display's rounded corners with the backdrop behind them, often
+        // where the line never reaches: stroking it there would rasterise it over the whole
+        // display for nothing.
+        if (! lineShows)
+            return;
     }
     else
     {
@@ -205,6 +217,28 @@ void EnvelopeVisualizer::renderRectangle (juce::Image::BitmapData& target, juce:
                 fill->blendRow (pixels, y, x0, x1, colour);
         }
     }
+}
+
+juce::Rectangle<int> EnvelopeVisualizer::gainLineBounds() const
+{
+    // The line's points, its glow's half width, a pixel of anti-aliasing and the dot. A point that
+    // is not a number makes it all of the display.
+    const auto height = (float) getHeight();
+    auto top = gainToY (smoothedGain, height), bottom = top;
+    for (const auto gain : gainHistory)
+    {
+        const auto y = gainToY (gain, height);
+        if (! std::isfinite (y))
+            return getLocalBounds();
+        top = std::min (top, y);
+        bottom = std::max (bottom, y);
+    }
+    if (! std::isfinite (top) || ! std::isfinite (bottom))
+        return getLocalBounds();
+    const auto reach = 4.0f;
+    const auto y0 = (int) std::floor (std::max (top - reach, -1.0f));
+    const auto y1 = (int) std::ceil (std::min (bottom + reach, height + 1.0f));
+    return { 0, y0, getWidth(), y1 - y0 };
 }
 
 void EnvelopeVisualizer::paintGainLine (juce::Graphics& g) const

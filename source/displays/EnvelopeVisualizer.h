@@ -74,6 +74,8 @@ private:
                           bool overWhatIsThere) const noexcept;
     // Message thread. The gain line, its glow and the current-gain dot over the picture.
     void paintGainLine (juce::Graphics& g) const;
+    // Message thread. The rows the line, its glow and the dot may touch, across the display.
+    juce::Rectangle<int> gainLineBounds() const;
 
     std::array<float, kHistorySize> gainHistory;
     std::array<float, kHistorySize> sidechainHistory;

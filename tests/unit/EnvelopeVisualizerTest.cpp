@@ -463,6 +463,46 @@ TEST (EnvelopePicture, MatchesThePictureDrawnWithPaths)
     }
 }
 
+// The window repaints the display's rounded corners whenever it repaints the backdrop behind
+// them. The line is stroked there only where it can reach; either way the corners must show what
+// a complete paint shows, or a stale piece of line would stay in them. Where the line does pass,
+// the renderer clips the stroke to the four squares and may round a pixel a level apart from the
+// same stroke filled within the whole display.
+TEST (EnvelopePicture, ItsCornersRepaintedAloneShowWhatACompletePaintShows)
+{
+    // At half size a line at this gain runs two pixels below the top corners, its glow into them.
+    const Feed glowInTheCorners { "glow-in-the-corners", [] (int) { return std::pair (0.96f, 0.0f); } };
+    const auto allSizes = sizes();
+    for (const auto& size : { allSizes[0], allSizes[1], allSizes[2] })
+        for (const auto& f : { feeds[0], feeds[1], feeds[2], glowInTheCorners })
+        {
+            const auto name = juce::String (size.name) + "-" + f.name;
+            SCOPED_TRACE (name.toStdString());
+            EnvelopeVisualizer display;
+            display.stopTimer();
+            display.setSize (size.width, size.height);
+            std::atomic<float> published[2] { { 1.0f }, { 0.0f } };
+            display.setSource (published);
+
+            // What the screen showed before, over which the corners are repainted.
+            auto screen = paintDisplay (display);
+            feed (display, published, f);
+            const auto complete = paintDisplay (display);
+
+            juce::RectangleList<int> corners;
+            for (const auto& square : cornerSquares (display.getLocalBounds(), 6.0f))
+                corners.add (square);
+            {
+                juce::Graphics g (screen);
+                g.reduceClipRegion (corners);
+                g.fillAll (behind);
+                display.paint (g);
+            }
+            for (const auto& square : corners)
+                EXPECT_LE (compare (screen, complete, square).worst, 1) << square.toString();
+        }
+}
+
 // A repaint of part of the display draws that part from the current state alone, whatever was
 // painted before, and leaves the rest alone.
 TEST (EnvelopePicture, PaintsOnlyTheClipAndOnlyFromTheCurrentState)
