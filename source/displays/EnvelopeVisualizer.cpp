@@ -225,6 +225,8 @@ juce::Rectangle<int> EnvelopeVisualizer::gainLineBounds() const
     // is not a number makes it all of the display.
     const auto height = (float) getHeight();
     auto top = gainToY (smoothedGain, height), bottom = top;
+    if (! std::isfinite (top))
+        return getLocalBounds();
     for (const auto gain : gainHistory)
     {
         const auto y = gainToY (gain, height);
@@ -233,8 +235,6 @@ juce::Rectangle<int> EnvelopeVisualizer::gainLineBounds() const
         top = std::min (top, y);
         bottom = std::max (bottom, y);
     }
-    if (! std::isfinite (top) || ! std::isfinite (bottom))
-        return getLocalBounds();
     const auto reach = 4.0f;
     const auto y0 = (int) std::floor (std::max (top - reach, -1.0f));
     const auto y1 = (int) std::ceil (std::min (bottom + reach, height + 1.0f));

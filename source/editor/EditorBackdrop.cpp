@@ -119,7 +119,7 @@ juce::RectangleList<int> EditorBackdrop::moveGlow (float glow)
     {
         // Runs of moving tiles along each row of tiles; a run over the same columns as one in the
         // row above lengthens that one.
-        runs.clear();
+        std::vector<juce::Rectangle<int>> runs;
         size_t aboveStart = 0, aboveEnd = 0;
         for (int row = 0; row < tilesDown; ++row)
         {

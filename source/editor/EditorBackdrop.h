@@ -80,8 +80,6 @@ private:
     int tilesAcross = 0, tilesDown = 0;
     std::vector<int> tileWeights;
     std::vector<juce::uint8> tileReach;
-    // The runs of tiles a move repaints, kept between moves.
-    std::vector<juce::Rectangle<int>> runs;
     // The part of the backdrop picture mixed at its tiles' weights; the window paints only part
     // of it at a time.
     juce::RectangleList<int> mixedArea;

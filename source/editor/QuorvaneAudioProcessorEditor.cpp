@@ -525,6 +525,8 @@ void QuorvaneAudioProcessorEditor::repaintBackdrop()
     // look the same, so the analyzer, the envelope display and the panel's knobs are not painted
     // again for it.
     auto region = backdrop.moveGlow (glow);
+    if (region.isEmpty())
+        return;
     region.subtract (opaqueChildArea());
     for (const auto& area : region)
         repaint (area);
