@@ -167,8 +167,9 @@ void SpectrumAnalyzer::repaintChanges (bool everything, bool outputChanged, bool
     const auto readoutText = model.getReductionText();
     const auto readoutLoud = model.reductionDb() > 0.5f;
 
-    // The sidechain spectrum appearing or going changes the whole view.
-    everything |= sidechainSpectrum != shownSidechainSpectrum;
+    // Broadband ducking swaps the sidechain spectrum for the curtain and back a few times a
+    // second, and a sidechain falling silent takes its spectrum away.
+    const auto sidechainComesOrGoes = sidechainSpectrum != shownSidechainSpectrum;
 
     const auto columns = dataValid ? std::min (getWidth(), (int) columnFrequencies.size()) : 0;
     if ((size_t) columns != shownOutputLine.size())
@@ -191,8 +192,20 @@ void SpectrumAnalyzer::repaintChanges (bool everything, bool outputChanged, bool
         }
 
         // The sidechain's area is one colour above its line: like the output's, it changes only
-        // where the line moved.
-        if (sidechainSpectrum && sidechainChanged)
+        // where the line moved. When the spectrum comes or goes, it changes from the top down to
+        // where its line is or was, as if that line moved to above the view (even where it lay
+        // along the top, its stroke comes or goes); the curtain taking or leaving its place is
+        // the curtain's own change below.
+        if (sidechainComesOrGoes)
+        {
+            if (sidechainSpectrum)
+                computeSidechainLine (shownSidechainLine);
+            nextSidechainLine.resize (shownSidechainLine.size());
+            for (size_t j = 0; j < shownSidechainLine.size(); ++j)
+                nextSidechainLine[j] = std::min (shownSidechainLine[j], 0.0f) - 4.0f;
+            addLineChanges (shownSidechainLine, nextSidechainLine, 0.0f, lastRepaintArea, sceneChanges);
+        }
+        else if (sidechainSpectrum && sidechainChanged)
         {
             computeSidechainLine (nextSidechainLine);
             if (nextSidechainLine.size() == shownSidechainLine.size())

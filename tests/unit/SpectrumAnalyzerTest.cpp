@@ -626,6 +626,20 @@ TEST_P (AskedRepaints, PaintingOnlyTheAskedAreasShowsTheSamePictureAsACompletePa
     juce::Image shown (juce::Image::ARGB, analyzerWidth, analyzerHeight, true);
     paintView (shown, bounds);
 
+    // The view keeps its picture between paints, so a pixel a tick failed to ask for stays stale
+    // in it as on screen; now and then the view draws everything again from nothing at the same
+    // size, which must come out as the picture pieced together tick by tick. (A line's coverage
+    // is summed in floating point over whatever part is drawn, which may round a pixel a level or
+    // two apart; a stale pixel is far off.)
+    const auto expectFreshPictureLikeShown = [&] (const juce::Image& pieced, int afterTick)
+    {
+        view.setSize (analyzerWidth + 1, analyzerHeight);
+        view.setSize (analyzerWidth, analyzerHeight);
+        juce::Image fresh (juce::Image::ARGB, analyzerWidth, analyzerHeight, true);
+        paintView (fresh, bounds);
+        EXPECT_LE (largestDifference (pieced, fresh), 2) << "after tick " << afterTick;
+    };
+
     auto largest = 0, partialTicks = 0;
     for (int tick = 0; tick < 160; ++tick)
     {
@@ -643,20 +657,14 @@ TEST_P (AskedRepaints, PaintingOnlyTheAskedAreasShowsTheSamePictureAsACompletePa
         juce::Image complete (juce::Image::ARGB, analyzerWidth, analyzerHeight, true);
         paintView (complete, bounds);
         largest = std::max (largest, largestDifference (shown, complete));
+
+        if (tick % 10 == 9)
+            expectFreshPictureLikeShown (shown, tick);
     }
 
     EXPECT_EQ (largest, 0);
     EXPECT_GT (partialTicks, 20) << "the ticks repainted the whole view";
-
-    // The view keeps its picture between paints; drawn again from nothing at the same size it
-    // must come out as the one pieced together tick by tick. (A line's coverage is summed in
-    // floating point over whatever part is drawn, which may round a pixel a level or two apart;
-    // a stale pixel is far off.)
-    view.setSize (analyzerWidth + 1, analyzerHeight);
-    view.setSize (analyzerWidth, analyzerHeight);
-    juce::Image fresh (juce::Image::ARGB, analyzerWidth, analyzerHeight, true);
-    paintView (fresh, bounds);
-    EXPECT_LE (largestDifference (shown, fresh), 2);
+    expectFreshPictureLikeShown (shown, 160);
     QuorvaneTestSupport::writeSnapshot (shown, juce::String ("spectrum-analyzer-asked-repaints-") + GetParam().name);
 }
 
