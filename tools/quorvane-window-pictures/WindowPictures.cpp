@@ -44,9 +44,11 @@ void render (const juce::File& folder, const Quorvane::DemoSignals::Pair& pair, 
     processor.setPlayHead (&playHead);
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
-    for (auto* parameter : processor.getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter); withId != nullptr && withId->paramID == "spectralMode")
-            withId->setValueNotifyingHost (spectral ? 1.0f : 0.0f);
+    // Spectral mode is input 0's band mode "Spectral", the first of its choices.
+    if (spectral)
+        for (auto* parameter : processor.getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter); withId != nullptr && withId->paramID == "input0_bandMode")
+                withId->setValueNotifyingHost (0.0f);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     editor->setSize (width, height);
