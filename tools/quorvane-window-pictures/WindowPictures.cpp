@@ -67,7 +67,8 @@ void render (const juce::File& folder, const Quorvane::DemoSignals::Pair& pair, 
     };
     add ((juce::Timer*) QuorvaneTestSupport::findChild<Quorvane::SpectrumAnalyzer> (*editor), Quorvane::SpectrumAnalyzer::kTimerIntervalMs);
     add ((juce::Timer*) QuorvaneTestSupport::findChild<Quorvane::EnvelopeVisualizer> (*editor), Quorvane::EnvelopeVisualizer::kTimerIntervalMs);
-    add ((juce::Timer*) QuorvaneTestSupport::findChild<Quorvane::MeterComponent> (*editor), 33.0);
+    add ((juce::Timer*) QuorvaneTestSupport::findChild<Quorvane::MeterComponent> (*editor), Quorvane::MeterComponent::kTimerIntervalMs);
+    // The window's own interval is private to it.
     add ((juce::Timer*) dynamic_cast<Quorvane::QuorvaneAudioProcessorEditor*> (editor.get()), 66.0);
 
     juce::AudioBuffer<float> buffer (4, blockSize);
