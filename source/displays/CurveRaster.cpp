@@ -159,13 +159,15 @@ void CurveRaster::rasteriseStroke (juce::Rectangle<int> area)
 {
     strokeArea = area.getIntersection ({ 0, area.getY(), width, area.getHeight() });
     const auto rows = std::max (0, strokeArea.getHeight());
-    const auto stride = kSubColumns * strokeArea.getWidth() + 2;
-    // Both stay all zero between calls: only the cells in the stroke's reach are written, and
-    // those are read and cleared again below.
+    const auto cellColumns = kSubColumns * strokeArea.getWidth() + 2;
+    // Column by column, each cell column's rows one after another: a steep edge, which is most of
+    // a spectrum's, adds to the same cells of row after row, and the sums below run down the rows
+    // four at a time. The cells stay all zero between calls: only the cells in the stroke's reach
+    // are written, and those are read and cleared again below.
     if (strokeCover.size() < (size_t) (strokeArea.getWidth() * rows))
         strokeCover.resize ((size_t) (strokeArea.getWidth() * rows));
-    if (accumulator.size() < (size_t) (stride * rows))
-        accumulator.resize ((size_t) (stride * rows));
+    if (accumulator.size() < (size_t) (cellColumns * rows))
+        accumulator.resize ((size_t) (cellColumns * rows));
     if (strokeArea.isEmpty() || numPoints < 2)
         return;
 
@@ -230,7 +232,9 @@ void CurveRaster::rasteriseStroke (juce::Rectangle<int> area)
     // is zero there (an edge may have left its last share in the first cell, which is cleared).
     const auto columns = strokeArea.getWidth();
     const auto share = 1.0f / (float) kSubColumns;
+    const auto cellsOf = [this, rows] (int cellColumn) { return accumulator.data() + (size_t) cellColumn * (size_t) rows; };
     rowSums.assign ((size_t) rows, 0.0f);
+    auto* sums = rowSums.data();
     auto previousTop = 0, previousBottom = 0;
     for (int c = 0; c < columns; ++c)
     {
@@ -238,6 +242,7 @@ void CurveRaster::rasteriseStroke (juce::Rectangle<int> area)
         const auto bandTop = std::clamp (strokeTop[(size_t) x] - strokeArea.getY(), 0, rows);
         const auto bandBottom = std::max (bandTop, std::clamp (strokeBottom[(size_t) x] - strokeArea.getY(), 0, rows));
 
+        auto* first = cellsOf (c * kSubColumns);
         for (int y = previousTop; y < previousBottom; ++y)
         {
             if (y >= bandTop && y < bandBottom)
@@ -245,31 +250,54 @@ void CurveRaster::rasteriseStroke (juce::Rectangle<int> area)
                 y = bandBottom - 1;
                 continue;
             }
-            rowSums[(size_t) y] = 0.0f;
-            accumulator[(size_t) (y * stride + c * kSubColumns)] = 0.0f;
+            sums[y] = 0.0f;
+            first[y] = 0.0f;
         }
 
-        for (int y = bandTop; y < bandBottom; ++y)
+        // The same sums in the same order for every row, four rows at a time.
+        float* cells[kSubColumns];
+        for (int i = 0; i < kSubColumns; ++i)
+            cells[i] = cellsOf (c * kSubColumns + i);
+        auto* cover = strokeCover.data() + (size_t) c * (size_t) rows;
+        auto y = bandTop;
+       #if QUORVANE_BLEND_SSE2
+        const auto one = _mm_set1_ps (1.0f);
+        const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const auto zero = _mm_setzero_ps();
+        for (; y + 4 <= bandBottom; y += 4)
         {
-            auto* cells = accumulator.data() + (size_t) (y * stride + c * kSubColumns);
-            auto sum = rowSums[(size_t) y];
-            auto covered = 0.0f;
-            for (int i = 0; i < kSubColumns; ++i)
+            auto sum = _mm_loadu_ps (sums + y);
+            auto covered = zero;
+            for (auto* cell : cells)
             {
-                sum += cells[i];
-                cells[i] = 0.0f;
+                sum = _mm_add_ps (sum, _mm_loadu_ps (cell + y));
+                _mm_storeu_ps (cell + y, zero);
+                covered = _mm_add_ps (covered, _mm_min_ps (_mm_and_ps (sum, magnitude), one));
+            }
+            _mm_storeu_ps (sums + y, sum);
+            _mm_storeu_ps (cover + y, _mm_mul_ps (covered, _mm_set1_ps (share)));
+        }
+       #endif
+        for (; y < bandBottom; ++y)
+        {
+            auto sum = sums[y];
+            auto covered = 0.0f;
+            for (auto* cell : cells)
+            {
+                sum += cell[y];
+                cell[y] = 0.0f;
                 covered += std::min (1.0f, std::abs (sum));
             }
-            rowSums[(size_t) y] = sum;
-            strokeCover[(size_t) (y * columns + c)] = covered * share;
+            sums[y] = sum;
+            cover[y] = covered * share;
         }
         previousTop = bandTop;
         previousBottom = bandBottom;
     }
     for (int y = previousTop; y < previousBottom; ++y)
     {
-        accumulator[(size_t) (y * stride + kSubColumns * columns)] = 0.0f;
-        accumulator[(size_t) (y * stride + kSubColumns * columns + 1)] = 0.0f;
+        cellsOf (kSubColumns * columns)[y] = 0.0f;
+        cellsOf (kSubColumns * columns + 1)[y] = 0.0f;
     }
 }
 
@@ -293,7 +321,7 @@ void CurveRaster::accumulateLine (float x0, float y0, float x1, float y1, float 
 
     const auto rows = strokeArea.getHeight();
     const auto columns = (float) (kSubColumns * strokeArea.getWidth());
-    const auto stride = kSubColumns * strokeArea.getWidth() + 2;
+    const auto stride = (size_t) rows;
     if (y1 <= 0.0f || y0 >= (float) rows)
         return;
 
@@ -325,7 +353,8 @@ void CurveRaster::accumulateLine (float x0, float y0, float x1, float y1, float 
 
     for (int y = (int) y0; y < lastRow; ++y)
     {
-        auto* line = accumulator.data() + (size_t) (y * stride);
+        // The cell column i of this row is line[i * stride].
+        auto* line = accumulator.data() + (size_t) y;
         const auto dy = std::min ((float) (y + 1), y1) - std::max ((float) y, y0);
         const auto xNext = x + dxdy * dy;
         const auto d = dy * direction;
@@ -342,8 +371,8 @@ void CurveRaster::accumulateLine (float x0, float y0, float x1, float y1, float 
         if (ib <= ia + 1)
         {
             const auto middle = 0.5f * (xa + xb) - xaFloor;
-            line[ia] += d - d * middle;
-            line[ia + 1] += d * middle;
+            line[(size_t) ia * stride] += d - d * middle;
+            line[(size_t) (ia + 1) * stride] += d * middle;
             continue;
         }
 
@@ -352,21 +381,21 @@ void CurveRaster::accumulateLine (float x0, float y0, float x1, float y1, float 
         const auto a0 = 0.5f * s * (1.0f - fa) * (1.0f - fa);
         const auto fb = xb - xbCeil + 1.0f;
         const auto am = 0.5f * s * fb * fb;
-        line[ia] += d * a0;
+        line[(size_t) ia * stride] += d * a0;
         if (ib == ia + 2)
         {
-            line[ia + 1] += d * (1.0f - a0 - am);
+            line[(size_t) (ia + 1) * stride] += d * (1.0f - a0 - am);
         }
         else
         {
             const auto a1 = s * (1.5f - fa);
-            line[ia + 1] += d * (a1 - a0);
+            line[(size_t) (ia + 1) * stride] += d * (a1 - a0);
             for (int i = ia + 2; i < ib - 1; ++i)
-                line[i] += d * s;
+                line[(size_t) i * stride] += d * s;
             const auto a2 = a1 + (float) (ib - ia - 3) * s;
-            line[ib - 1] += d * (1.0f - a2 - am);
+            line[(size_t) (ib - 1) * stride] += d * (1.0f - a2 - am);
         }
-        line[ib] += d * am;
+        line[(size_t) ib * stride] += d * am;
     }
 }
 
@@ -374,7 +403,7 @@ float CurveRaster::strokeCoverage (int x, int y) const noexcept
 {
     if (! strokeArea.contains (x, y) || y < strokeTop[(size_t) x] || y >= strokeBottom[(size_t) x])
         return 0.0f;
-    return strokeCover[(size_t) ((y - strokeArea.getY()) * strokeArea.getWidth() + x - strokeArea.getX())];
+    return strokeCover[(size_t) ((x - strokeArea.getX()) * strokeArea.getHeight() + y - strokeArea.getY())];
 }
 
 void CurveRaster::blendArea (juce::PixelARGB* row, int y, int x0, int x1, bool below, juce::PixelARGB colour) const noexcept
@@ -445,15 +474,14 @@ void CurveRaster::blendArea (juce::PixelARGB* row, int y, int x0, int x1, bool b
 void CurveRaster::blendStroke (juce::Image::BitmapData& target, juce::Rectangle<int> area, juce::PixelARGB colour) const noexcept
 {
     area = area.getIntersection (strokeArea).getIntersection ({ 0, area.getY(), width, area.getHeight() });
-    const auto columns = strokeArea.getWidth();
+    const auto rows = strokeArea.getHeight();
     for (int x = area.getX(); x < area.getRight(); ++x)
     {
         const auto y0 = std::max (area.getY(), strokeTop[(size_t) x]);
         const auto y1 = std::min (area.getBottom(), strokeBottom[(size_t) x]);
-        const auto* cover = strokeCover.data() + (x - strokeArea.getX());
+        const auto* cover = strokeCover.data() + (size_t) ((x - strokeArea.getX()) * rows);
         for (int y = y0; y < y1; ++y)
-            blendAt (*reinterpret_cast<juce::PixelARGB*> (target.getPixelPointer (x, y)), colour,
-                     cover[(size_t) ((y - strokeArea.getY()) * columns)]);
+            blendAt (*reinterpret_cast<juce::PixelARGB*> (target.getPixelPointer (x, y)), colour, cover[y - strokeArea.getY()]);
     }
 }
 

@@ -125,7 +125,8 @@ private:
     std::vector<int> strokeTop, strokeBottom;
 
     // The stroke's coverage within strokeArea, and the signed areas it is summed from, kSubColumns
-    // cells per pixel (plus two) in each row.
+    // cells per pixel (plus two) in each row; both kept a column at a time (all of a pixel
+    // column's rows, or a cell column's, one after another).
     static constexpr int kSubColumns = 4;
     juce::Rectangle<int> strokeArea;
     std::vector<float> strokeCover, accumulator, rowSums;
