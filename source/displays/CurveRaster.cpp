@@ -406,25 +406,40 @@ float CurveRaster::strokeCoverage (int x, int y) const noexcept
     return strokeCover[(size_t) ((x - strokeArea.getX()) * strokeArea.getHeight() + y - strokeArea.getY())];
 }
 
-void CurveRaster::blendArea (juce::PixelARGB* row, int y, int x0, int x1, bool below, juce::PixelARGB colour) const noexcept
+void CurveRaster::blendInside (juce::PixelARGB* row, int y, int x0, int x1, bool below, juce::PixelARGB colour) const noexcept
 {
     x0 = std::max (x0, 0);
     x1 = std::min (x1, width);
-    if (x0 >= x1)
-        return;
+    if (x0 < x1)
+        blendWhole (row + x0, (below ? edgeBottom : edgeTop).data() + x0, x1 - x0, y, below, colour);
+}
 
-    // The pixels wholly on the area's side first, then those its edge passes: each takes one blend.
-    blendWhole (row + x0, (below ? edgeBottom : edgeTop).data() + x0, x1 - x0, y, below, colour);
-    // Locals: the compiler cannot tell that writing the pixels leaves the vectors alone.
-    const auto* tops = edgeTop.data();
-    const auto* bottoms = edgeBottom.data();
-    const auto* lefts = edgeLeft.data();
-    const auto* rights = edgeRight.data();
-    forEachEdgePixel (tops, bottoms, x0, x1, y, [&] (int x)
+template <typename ColourOfRow>
+void CurveRaster::blendEdgeWith (juce::Image::BitmapData& target, juce::Rectangle<int> area, bool below, ColourOfRow&& colourOfRow) const noexcept
+{
+    area = area.getIntersection ({ 0, area.getY(), width, area.getHeight() });
+    for (int x = area.getX(); x < area.getRight(); ++x)
     {
-        const auto share = coverageBelowEdge (lefts[x], rights[x], y);
-        blendAt (row[x], colour, below ? share : 1.0f - share);
-    });
+        const auto y0 = std::max (area.getY(), edgeTop[(size_t) x]);
+        const auto y1 = std::min (area.getBottom(), edgeBottom[(size_t) x]);
+        const auto left = edgeLeft[(size_t) x];
+        const auto right = edgeRight[(size_t) x];
+        for (int y = y0; y < y1; ++y)
+        {
+            const auto share = coverageBelowEdge (left, right, y);
+            blendAt (*reinterpret_cast<juce::PixelARGB*> (target.getPixelPointer (x, y)), colourOfRow (y), below ? share : 1.0f - share);
+        }
+    }
+}
+
+void CurveRaster::blendEdge (juce::Image::BitmapData& target, juce::Rectangle<int> area, bool below, juce::PixelARGB colour) const noexcept
+{
+    blendEdgeWith (target, area, below, [colour] (int) { return colour; });
+}
+
+void CurveRaster::blendEdge (juce::Image::BitmapData& target, juce::Rectangle<int> area, bool below, const juce::PixelARGB* rowColours) const noexcept
+{
+    blendEdgeWith (target, area, below, [rowColours] (int y) { return rowColours[y]; });
 }
 
 void CurveRaster::blendSpan (juce::PixelARGB* pixels, int count, juce::PixelARGB colour) noexcept
@@ -464,11 +479,6 @@ void CurveRaster::blendWhole (juce::PixelARGB* pixels, const int* limits, int co
     for (; i < count; ++i)
         if (below ? limits[i] <= y : y < limits[i])
             pixels[i].blend (colour);
-}
-
-void CurveRaster::blendArea (juce::PixelARGB* row, int y, int x0, int x1, bool below, const juce::PixelARGB* rowColours) const noexcept
-{
-    blendArea (row, y, x0, x1, below, rowColours[y]);
 }
 
 void CurveRaster::blendStroke (juce::Image::BitmapData& target, juce::Rectangle<int> area, juce::PixelARGB colour) const noexcept

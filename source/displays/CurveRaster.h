@@ -42,11 +42,16 @@ public:
     // 0..1: how much of pixel (x, y) the stroke covers; 0 outside the area last rasterised.
     float strokeCoverage (int x, int y) const noexcept;
 
-    // Blends colour (premultiplied) over the pixels x0..x1 - 1 of row y, each at its coverage by
-    // the area below or above the curve. row points at the pixel of column 0.
-    void blendArea (juce::PixelARGB* row, int y, int x0, int x1, bool below, juce::PixelARGB colour) const noexcept;
+    // Blends colour (premultiplied) over those of the pixels x0..x1 - 1 of row y that lie wholly
+    // in the area below or above the curve. row points at the pixel of column 0.
+    void blendInside (juce::PixelARGB* row, int y, int x0, int x1, bool below, juce::PixelARGB colour) const noexcept;
+    // Blends colour over the pixels within area (in the view's pixels, which are target's) that the
+    // curve's edge passes, each at its coverage by the area below or above the curve: column by
+    // column over each column's own edge rows, so that the rows another column's edge spans are
+    // not visited. With blendInside over the same rows, each pixel of the area takes one blend.
+    void blendEdge (juce::Image::BitmapData& target, juce::Rectangle<int> area, bool below, juce::PixelARGB colour) const noexcept;
     // The same with the colour of each pixel's row: rowColours[y].
-    void blendArea (juce::PixelARGB* row, int y, int x0, int x1, bool below, const juce::PixelARGB* rowColours) const noexcept;
+    void blendEdge (juce::Image::BitmapData& target, juce::Rectangle<int> area, bool below, const juce::PixelARGB* rowColours) const noexcept;
     // Blends colour over the pixels within area (in the view's pixels, which are target's) that the
     // stroke touches, within the area last rasterised: column by column over each column's own
     // stroke rows, so that the rows another column's stroke spans are not visited.
@@ -111,6 +116,8 @@ private:
     float edgeAt (int x) const noexcept;
     void accumulateLine (float x0, float y0, float x1, float y1) noexcept;
     void accumulateLine (float x0, float y0, float x1, float y1, float direction) noexcept;
+    template <typename ColourOfRow>
+    void blendEdgeWith (juce::Image::BitmapData& target, juce::Rectangle<int> area, bool below, ColourOfRow&& colourOfRow) const noexcept;
 
     std::vector<float> ys;
     int numPoints = 0;

@@ -575,11 +575,14 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
                 if (y < sidechainEdge.getStart())
                     CurveRaster::blendSpan (row + x0, x1 - x0, sidechainFill);
                 else if (y < sidechainEdge.getEnd())
-                    sidechainRaster.blendArea (row, y, x0, x1, false, sidechainFill);
+                    sidechainRaster.blendInside (row, y, x0, x1, false, sidechainFill);
             }
         }
         if (withSidechain)
+        {
+            sidechainRaster.blendEdge (opaque, r, false, sidechainFill);
             sidechainRaster.blendStroke (opaque, r, sidechainStroke);
+        }
 
         if (withOutput)
         {
@@ -589,8 +592,9 @@ void SpectrumAnalyzer::renderScene (const juce::RectangleList<int>& area)
                 if (y >= outputEdge.getEnd())
                     CurveRaster::blendSpan (row + x0, x1 - x0, outputFillRows[(size_t) y]);
                 else
-                    outputRaster.blendArea (row, y, x0, x1, true, outputFillRows.data());
+                    outputRaster.blendInside (row, y, x0, x1, true, outputFillRows[(size_t) y]);
             }
+            outputRaster.blendEdge (opaque, r, true, outputFillRows.data());
             outputRaster.blendStroke (opaque, r, outputStroke);
         }
 

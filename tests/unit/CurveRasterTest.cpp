@@ -159,6 +159,47 @@ TEST (CurveRasterStroke, ASubAreaGivesTheSamePixelsAsTheWhole)
     }
 }
 
+// An area is blended in two passes, the rows' wholly covered pixels and then each column's edge
+// pixels; together they must blend every pixel of an area exactly once, at its coverage, as
+// blending each pixel at areaCoverage does, in any part of the view. A pixel left out, blended
+// twice or taken at another row's colour shows as a different value.
+TEST (CurveRaster, InsideAndEdgeBlendsGiveEachPixelItsCoverage)
+{
+    const auto width = (int) spikyCurve.size();
+    CurveRaster raster;
+    raster.setCurve (spikyCurve.data(), width, width, (float) curveHeight);
+
+    std::vector<juce::PixelARGB> rowColours;
+    for (int y = 0; y < curveHeight; ++y)
+        rowColours.emplace_back ((juce::uint8) (20 + 3 * y), (juce::uint8) (10 + y), (juce::uint8) 5, (juce::uint8) (18 + 2 * y));
+    const auto base = juce::Colour (0xff203040);
+
+    for (const auto below : { true, false })
+        for (const auto area : { juce::Rectangle<int> (0, 0, width, curveHeight), { 3, 4, 5, 20 }, { 9, 20, 1, 1 }, { 17, 0, 7, 50 } })
+        {
+            juce::Image image (juce::Image::ARGB, width, curveHeight, false);
+            image.clear (image.getBounds(), base);
+            {
+                juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+                for (int y = area.getY(); y < area.getBottom(); ++y)
+                    raster.blendInside (reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y)), y, area.getX(), area.getRight(), below,
+                                        rowColours[(size_t) y]);
+                raster.blendEdge (data, area, below, rowColours.data());
+            }
+
+            const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < curveHeight; ++y)
+                for (int x = 0; x < width; ++x)
+                {
+                    auto expected = base.getPixelARGB();
+                    if (area.contains (x, y))
+                        CurveRaster::blendAt (expected, rowColours[(size_t) y], raster.areaCoverage (x, y, below));
+                    ASSERT_EQ (reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (x, y))->getNativeARGB(), expected.getNativeARGB())
+                        << "pixel " << x << ", " << y << (below ? " below" : " above") << " in " << area.toString();
+                }
+        }
+}
+
 // Broken numbers from a spectrum draw nothing strange and never crash: non-finite points lie on
 // the closing edge, huge ones are clamped.
 TEST (CurveRaster, NonFinitePointsGiveFiniteCoverage)
