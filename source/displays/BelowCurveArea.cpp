@@ -100,6 +100,13 @@ float BelowCurveArea::edgeCoverage (int x, int y) const noexcept
     return std::clamp (share, 0.0f, 1.0f);
 }
 
+float BelowCurveArea::coverage (int x, int y) const noexcept
+{
+    if (x < 0 || x >= width || y < top[(size_t) x])
+        return 0.0f;
+    return y >= bottom[(size_t) x] ? 1.0f : edgeCoverage (x, y);
+}
+
 juce::Range<int> BelowCurveArea::edgeRows (int x0, int x1) const noexcept
 {
     x0 = std::max (x0, 0);
@@ -115,21 +122,26 @@ juce::Range<int> BelowCurveArea::edgeRows (int x0, int x1) const noexcept
     return { first, end };
 }
 
-void BelowCurveArea::blendRow (juce::PixelARGB* pixels, int y, int x0, int x1, juce::PixelARGB colour) const noexcept
+void BelowCurveArea::blendInside (juce::PixelARGB* pixels, int y, int x0, int x1, juce::PixelARGB colour) const noexcept
 {
     const auto first = std::max (x0, 0);
     x1 = std::min (x1, width);
-    // Locals: the compiler cannot tell that writing the pixels leaves the vectors alone.
-    const auto* tops = top.data();
-    const auto* bottoms = bottom.data();
-    if (first >= x1)
-        return;
+    if (first < x1)
+        CurveRaster::blendWhole (pixels + (first - x0), bottom.data() + first, x1 - first, y, true, colour);
+}
 
-    // The pixels wholly below the line first, then those it passes: each takes one blend.
-    auto* pixel = pixels + (first - x0);
-    CurveRaster::blendWhole (pixel, bottoms + first, x1 - first, y, true, colour);
-    CurveRaster::forEachEdgePixel (tops, bottoms, first, x1, y, [&] (int x)
-                                   { CurveRaster::blendAt (pixel[x - first], colour, edgeCoverage (x, y)); });
+void BelowCurveArea::blendEdge (juce::Image::BitmapData& target, juce::Point<int> origin, juce::Rectangle<int> area,
+                                const juce::PixelARGB* rowColours) const noexcept
+{
+    area = area.getIntersection ({ 0, area.getY(), width, area.getHeight() });
+    for (int x = area.getX(); x < area.getRight(); ++x)
+    {
+        const auto y0 = std::max (area.getY(), top[(size_t) x]);
+        const auto y1 = std::min (area.getBottom(), bottom[(size_t) x]);
+        for (int y = y0; y < y1; ++y)
+            CurveRaster::blendAt (*reinterpret_cast<juce::PixelARGB*> (target.getPixelPointer (x + origin.x, y + origin.y)),
+                                  rowColours[y], edgeCoverage (x, y));
+    }
 }
 
 } // namespace Quorvane

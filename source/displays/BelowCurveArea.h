@@ -24,9 +24,18 @@ public:
     // covered) and the row from which on all of them are covered.
     juce::Range<int> edgeRows (int x0, int x1) const noexcept;
 
-    // Blends colour (premultiplied) over the pixels x0..x1 - 1 of row y, each at its share below
-    // the line. pixels points at the pixel of column x0.
-    void blendRow (juce::PixelARGB* pixels, int y, int x0, int x1, juce::PixelARGB colour) const noexcept;
+    // 0..1: the share of pixel (x, y) below the line; 0 outside the view's columns.
+    float coverage (int x, int y) const noexcept;
+
+    // Blends colour (premultiplied) over those of the pixels x0..x1 - 1 of row y that lie wholly
+    // below the line. pixels points at the pixel of column x0.
+    void blendInside (juce::PixelARGB* pixels, int y, int x0, int x1, juce::PixelARGB colour) const noexcept;
+    // Blends rowColours[y] over the pixels within area that the line passes, each at its share
+    // below the line: column by column over each column's own rows, so that the rows another
+    // column's line spans are not visited. Pixel (x, y) of the area is target's pixel at
+    // (x, y) + origin. With blendInside over the same rows, each pixel of the area takes one blend.
+    void blendEdge (juce::Image::BitmapData& target, juce::Point<int> origin, juce::Rectangle<int> area,
+                    const juce::PixelARGB* rowColours) const noexcept;
 
 private:
     // 0..1: the share of pixel (x, y) below the line, for a row the column's line passes.

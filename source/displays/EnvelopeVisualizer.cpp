@@ -206,17 +206,27 @@ void EnvelopeVisualizer::renderRectangle (juce::Image::BitmapData& target, juce:
             std::copy_n (background, count, pixels);
         }
 
-        // Rows above an area's edge in every column are clear of it, rows below it covered.
-        for (const auto& [fill, edge, rows] : { std::tuple (&sidechainArea, sidechainEdge, &sidechainFillRows),
-                                                std::tuple (&washArea, washEdge, &washFillRows) })
-        {
-            const auto colour = (*rows)[(size_t) y];
-            if (y >= edge.getEnd())
-                CurveRaster::blendSpan (pixels, count, colour);
-            else if (y >= edge.getStart())
-                fill->blendRow (pixels, y, x0, x1, colour);
-        }
+        blendInside (sidechainArea, sidechainEdge, sidechainFillRows, pixels, y, x0, x1);
     }
+
+    // Each area over the background, the sidechain's first and the wash over it: the pixels wholly
+    // below a line row by row, those it passes column by column.
+    sidechainArea.blendEdge (target, origin, area, sidechainFillRows.data());
+    for (int y = std::max (area.getY(), washEdge.getStart()); y < area.getBottom(); ++y)
+        blendInside (washArea, washEdge, washFillRows,
+                     reinterpret_cast<juce::PixelARGB*> (target.getPixelPointer (x0 + origin.x, y + origin.y)), y, x0, x1);
+    washArea.blendEdge (target, origin, area, washFillRows.data());
+}
+
+void EnvelopeVisualizer::blendInside (const BelowCurveArea& fill, juce::Range<int> edge, const std::vector<juce::PixelARGB>& rowColours,
+                                      juce::PixelARGB* pixels, int y, int x0, int x1) noexcept
+{
+    // Rows above an area's edge in every column are clear of it, rows below it covered.
+    const auto colour = rowColours[(size_t) y];
+    if (y >= edge.getEnd())
+        CurveRaster::blendSpan (pixels, x1 - x0, colour);
+    else if (y >= edge.getStart())
+        fill.blendInside (pixels, y, x0, x1, colour);
 }
 
 juce::Rectangle<int> EnvelopeVisualizer::gainLineBounds() const
