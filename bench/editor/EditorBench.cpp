@@ -116,7 +116,15 @@ void editorFullRepaint (benchmark::State& state)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
 
+    // The first paint builds what the window keeps from one paint to the next (backdrops,
+    // shadows, the displays' still layers), once per size; it is no part of a repaint. Left in
+    // the timed loop, it is shared among however many iterations the library settles on, and one
+    // slow first paint made a pass of a few iterations report 94 ms.
     juce::Image image (juce::Image::RGB, width, height, true);
+    {
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+    }
     for (auto _ : state)
     {
         juce::Graphics g (image);
