@@ -78,30 +78,6 @@ public:
             pixel.blend (colour, (juce::uint32) level);
     }
 
-    // Calls edgePixel (x) for each column x in x0..x1 - 1 whose edge passes row y (tops[x] <= y <
-    // bottoms[x]), in order; the columns clear of it are skipped four at a time where possible.
-    template <typename EdgePixel>
-    static void forEachEdgePixel (const int* tops, const int* bottoms, int x0, int x1, int y, EdgePixel&& edgePixel)
-    {
-        auto x = x0;
-       #if QUORVANE_BLEND_SSE2
-        const auto row = _mm_set1_epi32 (y);
-        for (; x + 4 <= x1; x += 4)
-        {
-            // top <= y is not (top > y); y < bottom is (bottom > y).
-            const auto afterTop = _mm_cmpgt_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (tops + x)), row);
-            const auto beforeBottom = _mm_cmpgt_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (bottoms + x)), row);
-            auto mask = _mm_movemask_ps (_mm_castsi128_ps (_mm_andnot_si128 (afterTop, beforeBottom)));
-            for (int i = 0; mask != 0; ++i, mask >>= 1)
-                if ((mask & 1) != 0)
-                    edgePixel (x + i);
-        }
-       #endif
-        for (; x < x1; ++x)
-            if (y >= tops[x] && y < bottoms[x])
-                edgePixel (x);
-    }
-
     // 0..1: the share of pixel row `row`, within one pixel column, that lies below an edge running
     // straight from y = a at the column's left border to y = b at its right border.
     static float coverageBelowEdge (float a, float b, int row) noexcept;
