@@ -9,14 +9,26 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
 namespace Quorvane
 {
 namespace
 {
     constexpr float cornerSize = 6.0f;
-}
+
+    // Blends an area's colour over the pixels x0..x1 - 1 of row y (pixels points at x0's) that lie
+    // wholly below its line, edge being the rows its line passes over those columns.
+    void blendInside (const BelowCurveArea& fill, juce::Range<int> edge, const std::vector<juce::PixelARGB>& rowColours,
+                      juce::PixelARGB* pixels, int y, int x0, int x1) noexcept
+    {
+        // Rows above an area's edge in every column are clear of it, rows below it covered.
+        const auto colour = rowColours[(size_t) y];
+        if (y >= edge.getEnd())
+            CurveRaster::blendSpan (pixels, x1 - x0, colour);
+        else if (y >= edge.getStart())
+            fill.blendInside (pixels, y, x0, x1, colour);
+    }
+} // namespace
 
 EnvelopeVisualizer::EnvelopeVisualizer()
 {
@@ -216,17 +228,6 @@ void EnvelopeVisualizer::renderRectangle (juce::Image::BitmapData& target, juce:
         blendInside (washArea, washEdge, washFillRows,
                      reinterpret_cast<juce::PixelARGB*> (target.getPixelPointer (x0 + origin.x, y + origin.y)), y, x0, x1);
     washArea.blendEdge (target, origin, area, washFillRows.data());
-}
-
-void EnvelopeVisualizer::blendInside (const BelowCurveArea& fill, juce::Range<int> edge, const std::vector<juce::PixelARGB>& rowColours,
-                                      juce::PixelARGB* pixels, int y, int x0, int x1) noexcept
-{
-    // Rows above an area's edge in every column are clear of it, rows below it covered.
-    const auto colour = rowColours[(size_t) y];
-    if (y >= edge.getEnd())
-        CurveRaster::blendSpan (pixels, x1 - x0, colour);
-    else if (y >= edge.getStart())
-        fill.blendInside (pixels, y, x0, x1, colour);
 }
 
 juce::Rectangle<int> EnvelopeVisualizer::gainLineBounds() const

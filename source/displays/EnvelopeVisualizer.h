@@ -72,10 +72,6 @@ private:
     // what is there (the window behind the rounded corners), or as a picture of its own.
     void renderRectangle (juce::Image::BitmapData& target, juce::Point<int> origin, juce::Rectangle<int> area,
                           bool overWhatIsThere) const noexcept;
-    // Blends an area's colour over the pixels x0..x1 - 1 of row y (pixels points at x0's) that lie
-    // wholly below its line, edge being the rows its line passes over those columns.
-    static void blendInside (const BelowCurveArea& fill, juce::Range<int> edge, const std::vector<juce::PixelARGB>& rowColours,
-                             juce::PixelARGB* pixels, int y, int x0, int x1) noexcept;
     // Message thread. The gain line, its glow and the current-gain dot over the picture.
     void paintGainLine (juce::Graphics& g) const;
     // Message thread. The rows the line, its glow and the dot may touch, across the display.
